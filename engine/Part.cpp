@@ -1,0 +1,8 @@
+#include "Part.h"
+
+namespace qarv::zoxt
+{
+
+Part::Part() = default;
+
+} // namespace qarv::zoxt
