@@ -80,7 +80,8 @@ struct UnvoicedOp
     bool fseq = false; // follows the track of the voiced operator with the same index
 };
 
-// One complete voice. Stores whatever it is given: only the converters clamp.
+// One complete voice. Stores whatever it is given (any int32 in any field): only the converters
+// clamp, and they clamp before doing arithmetic on a field so that extreme values cannot overflow.
 struct VoiceData
 {
     static constexpr int numOps = 8;

@@ -16,14 +16,24 @@ juce::AudioProcessorValueTreeState::ParameterLayout MorvaneProcessor::createLayo
         if (row.choices != nullptr)
         {
             layout.add(std::make_unique<juce::AudioParameterChoice>(
-                id, row.name, qarv::zoxt::paramChoices(row), static_cast<int>(row.def)));
+                id, row.name, qarv::zoxt::paramChoices(row), static_cast<int>(row.def),
+                juce::String(),
+                [spec](int index, int) {
+                    return qarv::zoxt::paramToText(*spec, static_cast<float>(index));
+                },
+                [spec](const juce::String& text) {
+                    return static_cast<int>(qarv::zoxt::paramFromText(*spec, text));
+                }));
         }
         else if (row.steps < 1)
         {
             layout.add(std::make_unique<juce::AudioParameterFloat>(
                 id, row.name, juce::NormalisableRange<float>(row.min, row.max, 0.0f, 1.0f), row.def,
                 juce::String(), juce::AudioProcessorParameter::genericParameter,
-                [spec](float value, int) { return qarv::zoxt::paramToText(*spec, value); }));
+                [spec](float value, int) { return qarv::zoxt::paramToText(*spec, value); },
+                [spec](const juce::String& text) {
+                    return qarv::zoxt::paramFromText(*spec, text);
+                }));
         }
         else
         {
@@ -32,6 +42,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout MorvaneProcessor::createLayo
                 static_cast<int>(row.def), juce::String(),
                 [spec](int value, int) {
                     return qarv::zoxt::paramToText(*spec, static_cast<float>(value));
+                },
+                [spec](const juce::String& text) {
+                    return static_cast<int>(qarv::zoxt::paramFromText(*spec, text));
                 }));
         }
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace qarv::zoxt;
 
 namespace
@@ -40,5 +42,44 @@ TEST(ParamText, ChoiceListsMatchTheirStepCounts)
         }
         EXPECT_EQ(paramChoices(row).size(), row.steps) << row.id;
         EXPECT_FALSE(paramChoices(row).joinIntoString("").containsChar('"')) << row.id;
+    }
+}
+
+// Typing what is shown must set what is shown: for every row and a spread of values, the text
+// read back shows the same text again, and lands within the text's own rounding.
+TEST(ParamText, TypedTextInvertsTheShownText)
+{
+    for (const auto& row : paramTable())
+    {
+        for (int i = 0; i <= 20; ++i)
+        {
+            const float v = row.min + (row.max - row.min) * static_cast<float>(i) / 20.0f;
+            const float shownValue = row.steps > 0 ? std::round(v) : v;
+            const juce::String shown = paramToText(row, shownValue);
+            const float typed = paramFromText(row, shown);
+            EXPECT_EQ(paramToText(row, typed), shown) << row.id << " " << shown;
+
+            float tolerance = 0.5f; // integers and choices
+            if (row.steps < 1)
+                tolerance = (row.max - row.min) / 127.0f; // never coarser than 127 steps
+            EXPECT_NEAR(typed, shownValue, tolerance) << row.id << " " << shown;
+        }
+    }
+}
+
+TEST(ParamText, TypedTextExamples)
+{
+    const struct { const char* id; const char* typed; float expected; } cases[] = {
+        {"volume", "95", 95.0f / 127.0f}, {"pan", "L63", -1.0f}, {"pan", "C", 0.0f},
+        {"pan", "R32", 32.0f / 63.0f},     {"attack", "+5", 5.0f}, {"attack", "-64", -64.0f},
+        {"fseq_loop", "Round", 2.0f},      {"note_shift", "+12 st", 12.0f},
+        {"eq_low", "-12.0 dB", -12.0f},    {"output", "+6.0", 6.0f}, {"fseq_speed", "12.5 %", 12.5f},
+        {"voices", "99", 32.0f},           {"output", "-99 dB", -24.0f},
+        {"mono", "Mono", 1.0f},            {"var_type", "Delay L,R", 8.0f},
+    };
+    for (const auto& c : cases)
+    {
+        const auto& row = paramTable()[static_cast<size_t>(paramIndex(c.id))];
+        EXPECT_NEAR(paramFromText(row, c.typed), c.expected, 1e-5f) << c.id << " " << c.typed;
     }
 }

@@ -188,3 +188,82 @@ TEST(ParamSnapshot, UnknownIdReadsZero)
     EXPECT_FLOAT_EQ(reader.paramValue("volume"), 0.5f);
     EXPECT_FLOAT_EQ(reader.paramValue("nope"), 0.0f);
 }
+
+// Each row lands in its own member: setting one row to a value of its range changes exactly the
+// member it feeds, converted as the engine expects.
+TEST(ParamSnapshot, EveryRowFeedsItsOwnMember)
+{
+    struct Row
+    {
+        const char* id;
+        float raw;
+        float expected;
+        float (*read)(const PartParams&, const FxParams&, float gain);
+    };
+#define PART(member) [](const PartParams& p, const FxParams&, float) { return float(p.member); }
+#define FX(member) [](const PartParams&, const FxParams& f, float) { return float(f.member); }
+    const Row rows[] = {
+        {"volume", 0.25f, 0.25f, PART(volume)},      {"attack", 7, 7, PART(attack)},
+        {"release", -9, -9, PART(release)},          {"formant", 11, 11, PART(formant)},
+        {"fm", -13, -13, PART(fm)},                  {"vn_balance", 15, 15, PART(vnBalance)},
+        {"decay", -17, -17, PART(decay)},            {"cutoff", 19, 19, PART(cutoff)},
+        {"resonance", -21, -21, PART(resonance)},    {"feg_depth", 23, 23, PART(fegDepth)},
+        {"lfo1_rate", -25, -25, PART(lfo1Rate)},     {"lfo1_pmd", 27, 27, PART(lfo1Pmd)},
+        {"lfo1_delay", -29, -29, PART(lfo1Delay)},   {"lfo2_rate", 31, 31, PART(lfo2Rate)},
+        {"lfo2_depth", -33, -33, PART(lfo2Depth)},   {"peg_init", 35, 35, PART(pegInit)},
+        {"peg_attack", -37, -37, PART(pegAttack)},   {"peg_rel_level", 39, 39, PART(pegRelLevel)},
+        {"peg_rel_time", -41, -41, PART(pegRelTime)}, {"pan", -0.5f, -0.5f, PART(pan)},
+        {"note_shift", -7, -7, PART(noteShift)},     {"detune", 43, 43, PART(detune)},
+        {"filter", 0, 0, PART(filter)},              {"mono", 1, 1, PART(mono)},
+        {"voices", 5, 5, PART(voices)},              {"porta", 1, 1, PART(porta)},
+        {"porta_mode", 1, 1, PART(portaFulltime)},   {"porta_time", 99, 99, PART(portaTime)},
+        {"bend_up", 12, 12, PART(bendUp)},           {"bend_down", 7, 7, PART(bendDown)},
+        {"vel_depth", 3, 3, PART(velDepth)},         {"vel_offset", 100, 100, PART(velOffset)},
+        {"mw_dest", 9, 9, PART(mwDest)},             {"mw_depth", -63, -63, PART(mwDepth)},
+        {"at_dest", 13, 13, PART(atDest)},           {"at_depth", 62, 62, PART(atDepth)},
+        {"fseq", 1, 1, PART(fseq)},                  {"fseq_speed", 250, 2.5f, PART(fseqSpeed)},
+        {"fseq_smooth", 1, 1, PART(fseqSmooth)},     {"fseq_pitch", 1, 1, PART(fseqPitchMode)},
+        {"fseq_loop", 2, 1, PART(fseqRound)},        {"fseq_start", 300, 300, PART(fseqStart)},
+        {"fseq_lp_start", 44, 44, PART(fseqLoopStart)},
+        {"fseq_vel_speed", 6, 6, PART(fseqVelSpeed)}, {"fseq_vel_level", -50, -50, PART(fseqVelLevel)},
+        {"fseq_delay", 88, 88, PART(fseqDelay)},     {"ins_type", 8, 8, FX(insType)},
+        {"ins_amount", 0.1f, 0.1f, FX(insAmount)},   {"ins_mix", 0.2f, 0.2f, FX(insMix)},
+        {"var_type", 10, 10, FX(varType)},           {"var_rate", 0.9f, 0.9f, FX(varRate)},
+        {"var_depth", 0.8f, 0.8f, FX(varDepth)},     {"var_send", 0.7f, 0.7f, FX(varSend)},
+        {"var_to_rev", 0.6f, 0.6f, FX(varToRev)},    {"rev_type", 7, 7, FX(revType)},
+        {"rev_time", 0.95f, 0.95f, FX(revTime)},     {"rev_send", 0.85f, 0.85f, FX(revSend)},
+        {"eq_low", -6, -6, FX(eqLow)},               {"eq_high", 4.5f, 4.5f, FX(eqHigh)},
+        {"authentic", 1, 1, PART(authentic)},
+        {"output", -20, std::pow(10.0f, -1.0f),
+         [](const PartParams&, const FxParams&, float gain) { return gain; }},
+    };
+#undef PART
+#undef FX
+    // fseq_lp_end only counts with an explicit loop mode; it is covered by SequenceLoopModes.
+    EXPECT_EQ(std::size(rows), paramTable().size() - 1);
+
+    RawParams baselineRaw;
+    PartParams base;
+    FxParams baseFx;
+    float baseGain = 0.0f;
+    ParamReader(baselineRaw.pointers).snapshotParams(base, baseFx, baseGain);
+
+    for (const auto& row : rows)
+    {
+        RawParams raw;
+        raw.set(row.id, row.raw);
+        PartParams p;
+        FxParams fx;
+        float gain = 0.0f;
+        ParamReader(raw.pointers).snapshotParams(p, fx, gain);
+        EXPECT_NEAR(row.read(p, fx, gain), row.expected, 1e-5f) << row.id;
+        EXPECT_NE(row.read(base, baseFx, baseGain), row.expected) << row.id << " must differ from its default";
+
+        // No other member moved.
+        int changed = 0;
+        for (const auto& other : rows)
+            if (std::abs(other.read(p, fx, gain) - other.read(base, baseFx, baseGain)) > 1e-6f)
+                ++changed;
+        EXPECT_EQ(changed, 1) << row.id;
+    }
+}
