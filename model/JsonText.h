@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace qarv::zoxt
+{
+
+// Parses JSON that comes from outside (plug-in state, preset files). JUCE's parser overflows a
+// signed integer on number literals of 19 or more digits, so such a text is refused before it
+// reaches the parser: the result is a void var, as for any other unparsable text. Every number
+// the system writes has far fewer digits.
+juce::var parseJsonText(const juce::String& text);
+
+} // namespace qarv::zoxt
