@@ -1,22 +1,129 @@
 #pragma once
 
+#include "Effects.h"
 #include "Fseq.h"
 #include "ParamSnapshot.h"
+#include "PartVoice.h"
 #include "VoiceData.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace qarv::zoxt
 {
 
-// The engine of one part. Driven only from the audio thread once prepared.
+// The offsets the Formant and FM knobs add to the operators during one control step,
+// index 0 voiced, 1 unvoiced.
+struct KnobOffsets
+{
+    float level[2][8] = {};     // dB
+    float frequency[2][8] = {}; // semitones
+    float width[2][8] = {};     // width steps
+};
+
+// Maps one performance knob (-1..1) through its five slots onto the operator offsets.
+void applyKnobMatrix(KnobOffsets& offsets, const KnobSlot slots[5], float knob);
+
+// The current algorithm turned into what the per-sample loop walks; rebuilt at every render
+// call from the voice and shared by all voices of that call.
+struct AlgorithmRouting
+{
+    int8_t modList[8][8] = {};
+    int32_t modCount[8] = {};
+    uint8_t carrierMask = 0;
+    uint8_t activeVoiced = 0;
+    uint8_t activeUnvoiced = 0;
+    int32_t feedbackSource = -1;
+    int32_t feedbackDest = -1;
+    float feedbackGain = 0.0f;
+};
+
+// The engine of one part: 32 voices, the held-note stack, controllers and the effect chain.
+// Everything here runs on the audio thread; after prepare() nothing allocates or locks.
 class Part
 {
 public:
+    static constexpr int maxVoices = 32;
+    static constexpr int maxHeldKeys = 16;
+    static constexpr int chunkSize = 256;  // effect-chain block
+    static constexpr int controlStep = 16; // samples per control update
+    static constexpr int voiceWorkSize = 8192;
+
     Part();
 
+    // Sets the sample rate, seeds the voices' generators, sizes the work buffers, hard-stops
+    // every voice and prepares the effects. Allocates: call it before rendering, never from
+    // the audio callback. render() splits any length into fixed chunks, so maxBlock (the
+    // host's block size) needs no buffer of its own.
+    void prepare(double newSampleRate, int maxBlock);
+
+    // Gives every voice its own generator seeds (part of prepare()).
+    void seedGenerators();
+
+    // Hard stop of every voice: no release, no tail.
+    void resetVoices();
+
+    void noteOn(int key, int velocity, const VoiceData& voice, const PartParams& params);
+    void noteOff(int key, const PartParams& params);
+    void setSustain(bool down);
+    void allNotesOff();
+
+    // One raw MIDI message (status byte first, any channel). Uses the part's own partParams.
+    void handleMidiMessage(const uint8_t* data, int numBytes, const VoiceData& voice);
+
+    // Writes numSamples of stereo output. fseq may be null.
+    void render(float* left, float* right, int numSamples, const VoiceData& voice,
+                const Fseq* fseq);
+
+    int activeVoiceCount() const;
+
+    // MIDI velocity 1..127 to 0..1 through the part's velocity depth and offset.
+    static float velocityCurve(int velocity, const PartParams& params);
+
+    // The steps of the above, one control step or one render call at a time; public so that
+    // tests and tools can drive them directly.
+    void setupAlgorithm(const uint8_t* row, const VoiceData& voice);
+    void renderVoices(float* left, float* right, int n, const VoiceData& voice, const Fseq* fseq,
+                      const PartParams& params);
+    void updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
+                            const PartParams& params, float dt);
+    void renderVoice(PartVoice& v, const VoiceData& voice, const PartParams& params, float* left,
+                     float* right, int n);
+    PartVoice* chooseVoice(int key, const PartParams& params);
+    void startVoice(PartVoice& v, int key, float velocity, const VoiceData& voice,
+                    const PartParams& params, bool legato);
+    void setupPortamento(PartVoice& v, int key, const PartParams& params, bool glide);
+
+    // The processor reads the meters, the voices' flags and playheads and the controllers
+    // directly, and writes the three snapshots below once per block.
+
+    // Operator meters: per operator the largest gain over the sounding voices (0..7 voiced,
+    // 8..15 unvoiced), written by every render call.
+    float opLevel[16] = {};
+    float sampleRate = 48000.0f;
+    PartVoice voices[maxVoices];
+    int32_t heldKeys[maxHeldKeys] = {};
+    int32_t heldCount = 0;
+    bool sustain = false;
+    bool monoState = false;  // the mono flag seen last, to notice a change of voice mode
+    float pitchBend = 0.0f;  // -1..1
+    float modWheel = 0.0f;   // 0..1
+    float aftertouch = 0.0f; // 0..1
+    uint32_t noteSerial = 0;
+    std::vector<float> voiceWork;
+    AlgorithmRouting routing;
+    int32_t lastKey = -1;
+    Effects effects;
     PartParams partParams;
     FxParams fxParams;
     float outputGain = 1.0f;
-    double sampleRate = 48000.0;
+    std::vector<float> chunkLeft;
+    std::vector<float> chunkRight;
+
+private:
+    void applyMonoChange(const PartParams& params);
+    void removeHeldKey(int key);
+    float glideRateFor(const PartParams& params) const;
 };
 
 } // namespace qarv::zoxt

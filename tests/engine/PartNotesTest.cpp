@@ -1,0 +1,375 @@
+#include "PartRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace qarv::zoxt;
+using part_rig::prepareDry;
+using part_rig::renderVoices;
+
+namespace
+{
+
+// One step of a note script: 'n' note on (velocity 100), 'f' note off, 'p' pedal down,
+// 'u' pedal up, 'r' render 10 ms, 'a' all notes off, 'c' controller 121, 'm' mono on,
+// 'l' voice limit := key.
+struct Step
+{
+    char what;
+    int key = 0;
+};
+
+struct VoiceExpect
+{
+    int key;
+    bool gate;
+    bool sustained;
+};
+
+struct ScriptCase
+{
+    std::string name;
+    int voiceLimit;
+    std::vector<Step> steps;
+    // The active voices' (key, gate, sustained) in voice order.
+    std::vector<VoiceExpect> expected;
+};
+
+void runScript(Part& part, const VoiceData& voice, const std::vector<Step>& steps)
+{
+    for (const Step& s : steps)
+    {
+        switch (s.what)
+        {
+        case 'n': part.noteOn(s.key, 100, voice, part.partParams); break;
+        case 'f': part.noteOff(s.key, part.partParams); break;
+        case 'p': part.setSustain(true); break;
+        case 'u': part.setSustain(false); break;
+        case 'r': renderVoices(part, voice, 480); break;
+        case 'a': part.allNotesOff(); break;
+        case 'c':
+        {
+            const uint8_t msg[3] = {0xb3, 121, 0};
+            part.handleMidiMessage(msg, 3, voice);
+            break;
+        }
+        case 'm': part.partParams.mono = true; break;
+        case 'l': part.partParams.voices = s.key; break;
+        default: break;
+        }
+    }
+}
+
+// A voice whose release never ends, so that released voices stay visible to the checks.
+VoiceData holdingVoice()
+{
+    VoiceData voice;
+    voice.ops[0].eg.level[3] = 50;
+    return voice;
+}
+
+TEST(PartVoices, AllocationStealingSustainAndMono)
+{
+    const std::vector<ScriptCase> cases = {
+        {"four notes in four voices",
+         4,
+         {{'n', 60}, {'n', 62}, {'n', 64}, {'n', 65}},
+         {{60, true, false}, {62, true, false}, {64, true, false}, {65, true, false}}},
+        {"fifth note steals the oldest",
+         4,
+         {{'n', 60}, {'n', 62}, {'n', 64}, {'n', 65}, {'n', 67}},
+         {{67, true, false}, {62, true, false}, {64, true, false}, {65, true, false}}},
+        {"released voices are stolen before held ones",
+         4,
+         {{'n', 60}, {'n', 62}, {'n', 64}, {'n', 65}, {'f', 64}, {'n', 67}},
+         {{60, true, false}, {62, true, false}, {67, true, false}, {65, true, false}}},
+        {"same key restarts its own voice",
+         4,
+         {{'n', 60}, {'n', 62}, {'f', 60}, {'n', 60}},
+         {{60, true, false}, {62, true, false}}},
+        {"lowered limit cuts voices above it when stealing",
+         4,
+         {{'n', 60}, {'n', 62}, {'n', 64}, {'n', 65}, {'l', 2}, {'n', 67}},
+         {{67, true, false}, {62, true, false}}},
+        {"pedal keeps released keys sustained",
+         8,
+         {{'p'}, {'n', 60}, {'n', 62}, {'f', 60}},
+         {{60, true, true}, {62, true, false}}},
+        {"pedal up releases sustained keys",
+         8,
+         {{'p'}, {'n', 60}, {'n', 62}, {'f', 60}, {'u'}},
+         {{60, false, false}, {62, true, false}}},
+        {"controller 121 releases sustained, not held",
+         8,
+         {{'p'}, {'n', 60}, {'n', 62}, {'f', 60}, {'c'}},
+         {{60, false, false}, {62, true, false}}},
+        {"all notes off releases everything",
+         8,
+         {{'n', 60}, {'n', 62}, {'a'}},
+         {{60, false, false}, {62, false, false}}},
+        {"mono: one voice follows the last key",
+         8,
+         {{'m'}, {'n', 60}, {'n', 64}},
+         {{64, true, false}}},
+        {"mono: releasing the last key returns to the held one",
+         8,
+         {{'m'}, {'n', 60}, {'n', 64}, {'f', 64}},
+         {{60, true, false}}},
+        {"mono: switching mode releases the gated voices",
+         8,
+         {{'n', 60}, {'n', 62}, {'m'}, {'n', 64}},
+         {{64, true, false}}},
+        {"mono: releasing a key not sounding changes nothing",
+         8,
+         {{'m'}, {'n', 60}, {'n', 64}, {'f', 60}},
+         {{64, true, false}}},
+    };
+
+    const VoiceData voice = holdingVoice();
+    for (const ScriptCase& c : cases)
+    {
+        Part part;
+        prepareDry(part);
+        part.partParams.voices = c.voiceLimit;
+        runScript(part, voice, c.steps);
+
+        std::vector<VoiceExpect> got;
+        for (const PartVoice& v : part.voices)
+            if (v.active)
+                got.push_back({v.key, v.gate, v.sustained});
+        ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            EXPECT_EQ(got[i].key, c.expected[i].key) << c.name << " voice " << i;
+            EXPECT_EQ(got[i].gate, c.expected[i].gate) << c.name << " voice " << i;
+            EXPECT_EQ(got[i].sustained, c.expected[i].sustained) << c.name << " voice " << i;
+        }
+    }
+}
+
+TEST(PartVoices, HeldKeyStackKeepsSixteenKeys)
+{
+    Part part;
+    prepareDry(part);
+    const VoiceData voice;
+    for (int k = 0; k < 17; ++k)
+        part.noteOn(40 + k, 100, voice, part.partParams);
+    EXPECT_EQ(part.heldCount, 16);
+    EXPECT_EQ(part.heldKeys[15], 55);
+    part.noteOff(56, part.partParams); // the 17th was never recorded
+    EXPECT_EQ(part.heldCount, 16);
+    part.noteOff(45, part.partParams);
+    EXPECT_EQ(part.heldCount, 15);
+    EXPECT_EQ(part.heldKeys[5], 46);
+}
+
+// Legato in mono: the second key keeps the first key's velocity and glides (fingered
+// portamento) without restarting the pitch, filter and frequency envelopes.
+TEST(PartVoices, MonoLegatoGlidesWithFirstVelocity)
+{
+    Part part;
+    prepareDry(part);
+    part.partParams.mono = true;
+    part.partParams.porta = true;
+    part.partParams.portaFulltime = false;
+    part.partParams.portaTime = 60;
+    VoiceData voice;
+    voice.pegLevel[0] = 50;
+    voice.pegLevel[1] = 0;
+    voice.pegTime[0] = 60;
+
+    part.noteOn(60, 127, voice, part.partParams);
+    renderVoices(part, voice, 4800);
+    const float pegBefore = part.voices[0].pitchEg.value;
+    const int pegStage = part.voices[0].pitchEg.stage;
+    part.noteOn(72, 20, voice, part.partParams);
+
+    const PartVoice& v = part.voices[0];
+    EXPECT_FLOAT_EQ(v.velocity, 1.0f);
+    EXPECT_EQ(v.targetNote, 72);
+    EXPECT_FLOAT_EQ(v.currentNote, 60.0f);
+    EXPECT_GT(v.glideRate, 0.0f);
+    EXPECT_FLOAT_EQ(v.pitchEg.value, pegBefore);
+    EXPECT_EQ(v.pitchEg.stage, pegStage);
+
+    // Without legato (a fresh note in fingered mode) there is no glide.
+    part.allNotesOff();
+    renderVoices(part, voice, 48000);
+    part.noteOn(50, 127, voice, part.partParams);
+    EXPECT_FLOAT_EQ(part.voices[0].currentNote, 50.0f);
+    EXPECT_EQ(part.voices[0].glideRate, 0.0f);
+}
+
+// Portamento time: the glide covers glideRate semitones per second, 8000 / e^(0.058 t).
+TEST(PartVoices, PortamentoTime)
+{
+    for (int portaTime : {40, 80, 110})
+    {
+        Part part;
+        prepareDry(part);
+        part.partParams.porta = true;
+        part.partParams.portaFulltime = true;
+        part.partParams.portaTime = portaTime;
+        const VoiceData voice;
+        part.noteOn(48, 100, voice, part.partParams);
+        part.noteOff(48, part.partParams);
+        part.noteOn(60, 100, voice, part.partParams);
+        const PartVoice* v = nullptr;
+        for (const PartVoice& pv : part.voices)
+            if (pv.active && pv.key == 60)
+                v = &pv;
+        ASSERT_NE(v, nullptr);
+        EXPECT_FLOAT_EQ(v->currentNote, 48.0f);
+
+        const double rate = 8000.0 / std::exp(portaTime * 0.058);
+        const double glideSeconds = 12.0 / rate;
+        // Half-way through the glide, then past its end.
+        const int half = static_cast<int>(glideSeconds * 0.5 * part_rig::sampleRate) / 16 * 16;
+        renderVoices(part, voice, std::max(half, 16));
+        const double expected = 48.0 + rate * std::max(half, 16) / part_rig::sampleRate;
+        EXPECT_NEAR(v->currentNote, std::min(expected, 60.0), 0.05) << "time " << portaTime;
+        renderVoices(part, voice, static_cast<int>(glideSeconds * part_rig::sampleRate) + 64);
+        EXPECT_FLOAT_EQ(v->currentNote, 60.0f);
+        EXPECT_EQ(v->glideRate, 0.0f);
+    }
+}
+
+TEST(PartVoices, VelocityCurve)
+{
+    PartParams p;
+    p.velDepth = 64;
+    p.velOffset = 64;
+    EXPECT_FLOAT_EQ(Part::velocityCurve(100, p), 100.0f / 127.0f);
+    p.velDepth = 0;
+    p.velOffset = 127;
+    EXPECT_FLOAT_EQ(Part::velocityCurve(1, p), 63.0f / 127.0f);
+    EXPECT_FLOAT_EQ(Part::velocityCurve(127, p), 63.0f / 127.0f);
+    p.velDepth = 127;
+    p.velOffset = 0;
+    EXPECT_FLOAT_EQ(Part::velocityCurve(1, p), 1.0f / 127.0f);
+}
+
+// A released voice ends once its carriers are silent; a release level above -95 dB never
+// ends by itself.
+TEST(PartVoices, ReleaseEndsTheVoice)
+{
+    Part part;
+    prepareDry(part);
+    VoiceData voice;
+    voice.ops[0].eg.time[3] = 40; // a release of well under a second
+    part.noteOn(60, 100, voice, part.partParams);
+    renderVoices(part, voice, 4800);
+    part.noteOff(60, part.partParams);
+    EXPECT_EQ(part.activeVoiceCount(), 1);
+    renderVoices(part, voice, 48000);
+    EXPECT_EQ(part.activeVoiceCount(), 0);
+
+    VoiceData holding = holdingVoice();
+    part.noteOn(60, 100, holding, part.partParams);
+    part.noteOff(60, part.partParams);
+    renderVoices(part, holding, 96000);
+    EXPECT_EQ(part.activeVoiceCount(), 1);
+}
+
+// A modulator does not keep a released voice alive: only carriers and noise bands do.
+TEST(PartVoices, ModulatorsAloneDoNotKeepAVoice)
+{
+    Part part;
+    prepareDry(part);
+    VoiceData voice;
+    voice.algorithm = 65; // algorithm 66: a chain with operator 8 the only carrier
+    for (int i = 0; i < 8; ++i)
+        voice.ops[i].level = 90;
+    voice.ops[0].eg.level[3] = 60; // modulator 1 would sound for ever
+    voice.ops[7].eg.time[3] = 30;
+    part.noteOn(60, 100, voice, part.partParams);
+    renderVoices(part, voice, 480);
+    part.noteOff(60, part.partParams);
+    renderVoices(part, voice, 96000);
+    EXPECT_EQ(part.activeVoiceCount(), 0);
+}
+
+// A voice that was not sounding starts every envelope from silence, whatever level its
+// envelopes were left at (here by a hard reset in the middle of a note), so the new attack
+// is not skipped.
+TEST(PartVoices, FreshVoiceStartsFromSilence)
+{
+    Part part;
+    prepareDry(part);
+    VoiceData voice;
+    voice.ops[0].level = 80;
+    voice.ops[0].eg.time[0] = 60; // an attack of about a second
+    part.noteOn(60, 127, voice, part.partParams);
+    renderVoices(part, voice, 96000);
+    const float sustained = part.voices[0].ampEg[0].level;
+    EXPECT_GT(sustained, -1.0f);
+
+    part.resetVoices();
+    part.noteOn(60, 127, voice, part.partParams);
+    EXPECT_LE(part.voices[0].ampEg[0].level, -95.0f);
+    const std::vector<float> start = renderVoices(part, voice, 480);
+    float peak = 0.0f;
+    for (float x : start)
+        peak = std::max(peak, std::fabs(x));
+    // The first 10 ms of a one-second attack are far below the sustained level.
+    EXPECT_LT(peak, 0.02f);
+}
+
+// A stolen voice that is still sounding continues from its current level (no click).
+TEST(PartVoices, StolenVoiceContinuesFromItsLevel)
+{
+    Part part;
+    prepareDry(part);
+    part.partParams.voices = 1;
+    VoiceData voice;
+    voice.ops[0].eg.time[0] = 60;
+    part.noteOn(60, 127, voice, part.partParams);
+    renderVoices(part, voice, 96000);
+    const float before = part.voices[0].ampEg[0].level;
+    part.noteOn(64, 127, voice, part.partParams);
+    EXPECT_FLOAT_EQ(part.voices[0].ampEg[0].level, before);
+}
+
+TEST(PartMidi, ControllersAndPressure)
+{
+    Part part;
+    prepareDry(part);
+    const VoiceData voice;
+    const auto send = [&](uint8_t a, uint8_t b, uint8_t c)
+    {
+        const uint8_t msg[3] = {a, b, c};
+        part.handleMidiMessage(msg, 3, voice);
+    };
+    send(0xe5, 0x00, 0x60); // (0x60 << 7) = 12288
+    EXPECT_FLOAT_EQ(part.pitchBend, 0.5f);
+    send(0xb0, 1, 127);
+    EXPECT_FLOAT_EQ(part.modWheel, 1.0f);
+    const uint8_t pressure[2] = {0xd2, 64};
+    part.handleMidiMessage(pressure, 2, voice);
+    EXPECT_FLOAT_EQ(part.aftertouch, 64.0f / 127.0f);
+    send(0xa1, 60, 127);
+    EXPECT_FLOAT_EQ(part.aftertouch, 1.0f);
+    send(0xb0, 64, 100);
+    EXPECT_TRUE(part.sustain);
+    send(0x97, 60, 90);
+    EXPECT_EQ(part.activeVoiceCount(), 1);
+    send(0x97, 60, 0); // note on with velocity 0 is a note off
+    EXPECT_TRUE(part.voices[0].sustained);
+    send(0xb0, 121, 0);
+    EXPECT_FLOAT_EQ(part.pitchBend, 0.0f);
+    EXPECT_FLOAT_EQ(part.modWheel, 0.0f);
+    EXPECT_FLOAT_EQ(part.aftertouch, 0.0f);
+    EXPECT_FALSE(part.sustain);
+    EXPECT_FALSE(part.voices[0].gate);
+
+    // Truncated messages are ignored.
+    const uint8_t shortNote[2] = {0x90, 64};
+    part.handleMidiMessage(shortNote, 2, voice);
+    part.handleMidiMessage(nullptr, 3, voice);
+    EXPECT_EQ(part.heldCount, 0);
+}
+
+} // namespace
