@@ -15,7 +15,20 @@ target_compile_definitions(morvane_juce_api INTERFACE
     $<IF:$<CONFIG:DEBUG>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(MORVANE_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+if(WIN32)
+    # Windows: static builds of the same libraries (scripts/windows-deps.sh) plus the image
+    # codecs, which JUCE links by itself only on Linux, and mingw-w64's zlib. Only the static
+    # archives are wanted, so nothing needs a DLL beside the binaries.
+    set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+    pkg_check_modules(MORVANE_CODECS REQUIRED IMPORTED_TARGET
+                      flac vorbisenc vorbisfile vorbis ogg libpng libjpeg zlib)
+    set_property(TARGET PkgConfig::MORVANE_CODECS APPEND PROPERTY
+                 INTERFACE_COMPILE_DEFINITIONS FLAC__NO_DLL)
+    # JUCE implements DirectWrite for MSVC only and draws text with GDI on MinGW anyway.
+    add_compile_definitions(JUCE_USE_DIRECTWRITE=0)
+else()
+    pkg_check_modules(MORVANE_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+endif()
 
 if(NOT MORVANE_PLUGIN)
     add_library(morvane_juce_core STATIC)

@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 
 dir=$1
 shift
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"  # cache hits across clones in other folders
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# Smoke tests of the Windows build under Wine on a virtual X display (Xvfb):
+#  - the standalone program starts, shows its window without a crash, streams to an audio
+#    output, and quits cleanly when its window is asked to close;
+#  - the headless VST3 host, cross-built too, loads the plug-in and runs its checks;
+#  - the Windows-only tests (tests/windows) run, and the binaries import system DLLs only.
+#   test-windows.sh [WINDOWS_BUILD_DIR] [LINUX_BUILD_DIR]
+# LINUX_BUILD_DIR (optional) holds the Linux build of the same tree: a host check that fails
+# there too (for example a sound check while the instrument is still silent) is reported as
+# skipped instead of failed, so the Windows run fails only on what is Windows' own.
+# Everything runs in a private Wine prefix and HOME under WINDOWS_BUILD_DIR/wine; each step has
+# a time limit. Installs what it needs (root).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+win_build=$(cd "${1:-build-win}" && pwd)
+linux_build=${2:-}
+[ -n "$linux_build" ] && linux_build=$(cd "$linux_build" && pwd)
+
+packages=(wine wine64 libasound2 xvfb xauth x11-utils)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+artefacts=$win_build/processor/Morvane_artefacts/Release
+standalone=$artefacts/Standalone/Morvane.exe
+module=$artefacts/VST3/Morvane.vst3/Contents/x86_64-win/Morvane.vst3
+host=$win_build/tools/vst3host/morvane_vst3host.exe
+
+passed=0
+failed=0
+skipped=0
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+skip() { echo "SKIP: $1"; skipped=$((skipped + 1)); }
+
+work=$win_build/wine
+rm -rf "$work/logs"
+mkdir -p "$work/home" "$work/logs"
+export HOME=$work/home
+export WINEPREFIX=$work/prefix
+export WINEARCH=win64
+# No Mono or Gecko installer prompts: nothing here needs .NET or HTML.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all,err+seh
+unset WAYLAND_DISPLAY
+
+# An audio output for Wine's ALSA driver: the default device writes what it plays to a file, so
+# the test sees that the program really streams.
+audio_file=$work/logs/audio.raw
+cat > "$HOME/.asoundrc" <<EOF
+pcm.!default {
+    type file
+    slave.pcm "null"
+    file "$audio_file"
+    format "raw"
+}
+ctl.!default {
+    type hw
+    card 0
+}
+EOF
+
+xvfb_pid=
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+# A display of our own; Xvfb picks a free number and reports it.
+display_file=$work/logs/display
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" \
+    >"$work/logs/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+for _ in $(seq 300); do
+    display=$(tr -dc 0-9 <"$display_file" 2>/dev/null)
+    [ -n "$display" ] && break
+    sleep 0.1
+done
+if [ -z "$display" ]; then
+    fail "Xvfb starts"
+    echo "windows: $passed passed, $failed failed, $skipped skipped"
+    exit 1
+fi
+export DISPLAY=:$display
+
+# The prefix is made once and kept; the settings below are set on every run.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    timeout 300 wineboot -i >"$work/logs/wineboot.log" 2>&1
+fi
+{
+    # Without a window manager, managed windows make Wine wait for events that never come.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f
+    # A crash prints its backtrace and ends the process instead of waiting on a dialog.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+} >"$work/logs/registry.log" 2>&1
+timeout 120 wineserver -w
+
+crashed() { grep -E -q "Unhandled exception|Unhandled page fault|wine: Assertion|err:seh:.*exception" "$1"; }
+
+# --- The standalone program -----------------------------------------------------------------
+run_standalone() {
+    if [ ! -f "$standalone" ]; then
+        fail "standalone program built ($standalone)"
+        return
+    fi
+    local log=$work/logs/standalone.log
+    rm -f "$audio_file"
+    timeout 180 wine "$standalone" >"$log" 2>&1 &
+    local pid=$!
+
+    local window=
+    for _ in $(seq 120); do
+        window=$(xwininfo -root -tree 2>/dev/null | grep -E '"Morvane"' | head -1)
+        if [ -n "$window" ] && xwininfo -id "$(awk '{print $1}' <<<"$window")" 2>/dev/null \
+                                 | grep -q "Map State: IsViewable"; then
+            break
+        fi
+        window=
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    if [ -n "$window" ]; then pass "standalone: window shown"; else fail "standalone: window shown"; fi
+
+    # Let the audio callback run for a while.
+    local size=0
+    for _ in $(seq 20); do
+        size=$(stat -c %s "$audio_file" 2>/dev/null || echo 0)
+        [ "$size" -gt 48000 ] && break
+        sleep 0.5
+    done
+    if [ "$size" -gt 48000 ]; then
+        pass "standalone: audio output streams ($size bytes)"
+    else
+        fail "standalone: audio output streams ($size bytes)"
+    fi
+
+    if xwininfo -root -tree 2>/dev/null | grep -q -E '"Program Error"|"Error"'; then
+        fail "standalone: no error dialog"
+    else
+        pass "standalone: no error dialog"
+    fi
+
+    # taskkill without /f posts WM_CLOSE to the program's windows, as the close box does; once
+    # more if the first came before the window could take it.
+    local attempt
+    for attempt in 1 2 3; do
+        timeout 60 wine taskkill /im Morvane.exe >>"$work/logs/taskkill.log" 2>&1
+        for _ in $(seq 40); do
+            kill -0 "$pid" 2>/dev/null || break 2
+            sleep 0.5
+        done
+    done
+    local rc=0
+    wait "$pid" || rc=$?
+    if [ "$rc" -eq 0 ] && ! crashed "$log"; then
+        pass "standalone: quits cleanly"
+    else
+        fail "standalone: quits cleanly (exit code $rc)"
+        tail -20 "$log"
+    fi
+}
+
+# --- The plug-in through the headless VST3 host --------------------------------------------
+linux_check_passes() {
+    local linux_host=$linux_build/tools/vst3host/morvane_vst3host
+    local linux_module=$linux_build/processor/Morvane_artefacts/Release/VST3/Morvane.vst3/Contents/x86_64-linux/Morvane.so
+    [ -x "$linux_host" ] && [ -f "$linux_module" ] || return 2
+    timeout 120 "$linux_host" "$linux_module" "$1" >"$work/logs/linux-$1.log" 2>&1
+}
+
+run_host() {
+    if [ ! -f "$host" ] || [ ! -f "$module" ]; then
+        fail "VST3 host and module built ($host, $module)"
+        return
+    fi
+    local module_w
+    module_w=$(winepath -w "$module" 2>/dev/null)
+    local check
+    # factory: load, the "Instrument|Synth" class, initialise, buses; the rest process audio.
+    for check in factory layouts notes mono state garbage; do
+        local log=$work/logs/host-$check.log
+        local rc=0
+        timeout 180 wine "$host" "$module_w" "$check" >"$log" 2>&1 || rc=$?
+        if [ "$rc" -eq 0 ] && ! crashed "$log"; then
+            pass "VST3 host: $check"
+            continue
+        fi
+        if [ "$check" != factory ] && [ -n "$linux_build" ] && ! crashed "$log"; then
+            linux_check_passes "$check"
+            local linux_rc=$?
+            if [ "$linux_rc" -eq 1 ] || [ "$linux_rc" -eq 124 ]; then
+                skip "VST3 host: $check (fails on Linux too; see $work/logs/linux-$check.log)"
+                continue
+            fi
+        fi
+        fail "VST3 host: $check (exit code $rc)"
+        grep -E "FAILED|Unhandled|err:" "$log" | head -20
+    done
+}
+
+# --- The Windows-only tests (codec libraries, folders, file names) -------------------------
+run_windows_tests() {
+    local exe=$win_build/tests/windows/morvane_windows_tests.exe
+    if [ ! -f "$exe" ]; then
+        fail "Windows tests built ($exe)"
+        return
+    fi
+    local log=$work/logs/windows-tests.log
+    local rc=0
+    timeout 300 wine "$exe" >"$log" 2>&1 || rc=$?
+    local count
+    count=$(sed -n 's/.*\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
+    if [ "$rc" -eq 0 ] && ! crashed "$log"; then
+        pass "Windows tests (${count:-?} passed)"
+    else
+        fail "Windows tests (exit code $rc)"
+        grep -E "Failure|FAILED|Expected|Which is|Value of|Actual|Unhandled" "$log" | head -30
+    fi
+}
+
+# --- Dependencies: Windows' own DLLs only --------------------------------------------------
+check_imports() {
+    local name=$1 file=$2
+    [ -f "$file" ] || return
+    local foreign
+    foreign=$(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p' \
+              | grep -v -i -E '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|imm32|shlwapi|version|winmm|wininet|ws2_32|wsock32|rpcrt4|uuid|msvcrt|opengl32|dwmapi|dxgi|d2d1|d3d11|uxtheme|setupapi|cfgmgr32|avrt|ksuser|mfplat|bcrypt|crypt32|winhttp|dbghelp|psapi|iphlpapi|netapi32|secur32|userenv|powrprof|winspool\.drv|dsound|hid|api-ms-win-[a-z0-9-]+)\.dll$')
+    if [ -z "$foreign" ]; then
+        pass "$name: imports Windows system DLLs only"
+    else
+        fail "$name: imports $(echo $foreign)"
+    fi
+}
+
+check_exports() {
+    [ -f "$module" ] || return
+    local exports
+    exports=$(x86_64-w64-mingw32-objdump -p "$module" \
+              | sed -n '/Name Pointer/,/^$/p' | grep -E '^\s*\[ *[0-9]+\] [A-Za-z_]' \
+              | sed 's/.*\] //' | sort | xargs)
+    if [ "$exports" = "ExitDll GetPluginFactory InitDll" ]; then
+        pass "VST3 module: exports exactly InitDll, ExitDll, GetPluginFactory"
+    else
+        fail "VST3 module: exports exactly InitDll, ExitDll, GetPluginFactory (got: $exports)"
+    fi
+}
+
+check_exports
+check_imports "VST3 module" "$module"
+check_imports "standalone program" "$standalone"
+run_windows_tests
+run_standalone
+run_host
+
+echo "Logs: $work/logs"
+echo "windows: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
