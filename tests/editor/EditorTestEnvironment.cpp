@@ -1,0 +1,66 @@
+// The editor tests need the framework's GUI side. On a machine without a display an X server
+// is started for the run (Xvfb, when installed), so windows and fonts behave as on a desktop.
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+class EditorEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+#if JUCE_LINUX
+        const char* display = std::getenv("DISPLAY");
+        if ((display == nullptr || *display == 0) && juce::File("/usr/bin/Xvfb").existsAsFile())
+            startXvfb();
+#endif
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    void TearDown() override
+    {
+        gui.reset();
+        if (xvfb != nullptr)
+            xvfb->kill();
+        xvfb.reset();
+    }
+
+private:
+    void startXvfb()
+    {
+        // -displayfd makes the server pick a free display and report it on our pipe.
+        xvfb = std::make_unique<juce::ChildProcess>();
+        if (!xvfb->start(juce::StringArray{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
+                                           "1920x1200x24", "-nolisten", "tcp"},
+                         juce::ChildProcess::wantStdOut))
+        {
+            xvfb.reset();
+            return;
+        }
+        juce::String number;
+        char buffer[32];
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (!number.containsChar('\n') && juce::Time::getMillisecondCounter() < deadline)
+        {
+            const int got = xvfb->readProcessOutput(buffer, sizeof(buffer));
+            if (got <= 0)
+                break;
+            number += juce::String(buffer, static_cast<size_t>(got));
+        }
+        number = number.trim();
+#if JUCE_LINUX
+        if (number.isNotEmpty() && number.containsOnly("0123456789"))
+            setenv("DISPLAY", (":" + number).toRawUTF8(), 1);
+#endif
+    }
+
+    std::unique_ptr<juce::ChildProcess> xvfb;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new EditorEnvironment());
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Shared by the editor tests: a synthesised mouse event aimed at a component, as the framework
+// would deliver it.
+namespace editortest
+{
+
+inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position,
+                                juce::Point<float> downPosition, int clicks = 1,
+                                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &component, &component, now, downPosition, now, clicks,
+                            position != downPosition);
+}
+
+inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position)
+{
+    return mouseAt(component, position, position);
+}
+
+// A colour read back from a picture, compared as 0xAARRGGBB.
+inline juce::uint32 argbAt(const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt(x, y).getARGB();
+}
+
+} // namespace editortest
