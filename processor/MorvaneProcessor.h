@@ -1,17 +1,30 @@
 #pragma once
 
+#include "DisplayState.h"
 #include "Fseq.h"
+#include "GuiNoteEvent.h"
+#include "LibraryEntry.h"
+#include "LockedString.h"
+#include "PresetLibrary.h"
 #include "Part.h"
+#include "TripleBuffer.h"
 #include "VoiceData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <vector>
 
 // One instance of the synthesizer, created by a VST3 host or the standalone shell. Owns
 // everything but the editor.
+//
+// Threads: the audio thread owns `part`, the scratch vectors, `guiHeld`, `midiHeld`, `bypassed`
+// and the read side of the hand-offs, and takes no lock of ours. The message thread owns the
+// edit voice, the current sequence, the library and the write side of the hand-offs. JUCE 7's
+// Linux VST3 wrapper may call the state, program and name functions from a host thread while
+// the message thread edits, so everything those entry points touch is guarded by `stateLock`.
 class MorvaneProcessor : public juce::AudioProcessor
 {
 public:
@@ -24,7 +37,9 @@ public:
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 12.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -39,18 +54,74 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    // Hand-offs to the audio thread and editor notification. Message thread (or a host thread
+    // inside the state and program functions); each takes `stateLock` for its own writes.
+
+    // Replaces the edit voice and publishes it; `edited` is left alone.
+    void setVoice(const qarv::zoxt::VoiceData& voice);
+    // Publishes `editVoice` after the editor changed it in place, and marks it edited.
+    void publishEditVoice();
+    // Replaces the status text and tells the editor.
+    void setStatus(const juce::String& text);
+    // Queues an on-screen keyboard event (qarv::zoxt::GuiNoteType); dropped when the queue is
+    // full.
+    void pushGuiNote(int type, int note, int velocity);
+    // Makes a sequence current. factoryName is the factory sequence's name, or empty for an own
+    // sequence, whose loop points then become the loop parameters.
+    void setFseq(const qarv::zoxt::Fseq& fseq, const juce::String& factoryName);
+    // Makes factory sequence index current; out of range does nothing.
+    void selectFactoryFseq(int index);
+    // Index of the factory sequence named exactly name, or -1.
+    int findFactoryFseq(const juce::String& name) const;
+
+    // Reads a .syx file or a Standard MIDI File of FS1R bulk dumps into the imported bank, the
+    // edit voice and the current sequence. Returns the status text. Message thread.
+    juce::String importSysexFile(const juce::File& file);
+
+    // Preset library (PresetLibrary.cpp). Message thread, or a host thread inside the program
+    // functions; each takes `stateLock`.
+
+    // Reads the factory sequences and presets from the embedded resources (construction only).
+    void loadFactoryLibrary();
+    // Rebuilds the user part of the library from the user preset folder.
+    void scanUserPresets();
+    // Applies library entry index and makes it the current program; out of range does nothing.
+    void loadPreset(int index);
+    // Sets the parameters, sequence, name and voice of a preset and silences sounding notes.
+    void applyPreset(const qarv::zoxt::PresetData& preset);
+    // The current sound as a preset: voice, non-default parameters, sequence.
+    qarv::zoxt::PresetData capturePreset(const juce::String& name, const juce::String& category);
+    // Writes the current sound as a user preset file; false when the file was not written.
+    bool saveUserPreset(const juce::String& name);
+
+    // Analyses a recording into a Formant Sequence on `pool` (AnalyzeAsync.cpp). Message
+    // thread; a request while one runs is ignored.
+    void analyzeAudioAsync(const juce::File& file);
+
+    // The fseqRef text, read under the lock (a host thread may replace it in a state restore).
+    juce::String getFseqRef() const;
+
+    // Guards the message-thread state against the host threads of the state and program
+    // functions. The editor takes it around its in-place edits of `editVoice`. Never taken on
+    // the audio thread.
+    juce::CriticalSection stateLock;
+
     bool bypassed = false;
     juce::AudioProcessorValueTreeState parameters;
     std::vector<qarv::zoxt::VoiceData> importedBank;
     std::atomic<bool> analysisBusy{false};
+    qarv::zoxt::DisplayState display;
     std::atomic<int> soloMode{0};
     std::atomic<bool> powerOn{true};
     std::atomic<bool> midiActivity{false};
     std::function<void()> onStateChanged, onVoiceChanged, onFseqChanged, onStatus;
     juce::String statusMessage;
+    qarv::zoxt::LockedString presetName{"Init"};
     bool edited = false;
     qarv::zoxt::Part part;
     std::vector<std::atomic<float>*> rawParams;
+    qarv::zoxt::TripleBuffer<qarv::zoxt::VoiceData> voiceBuffer;
+    qarv::zoxt::TripleBuffer<qarv::zoxt::Fseq> fseqBuffer;
     qarv::zoxt::VoiceData editVoice;
     qarv::zoxt::Fseq currentFseq;
     juce::String fseqRef;
@@ -59,9 +130,33 @@ public:
     std::vector<float> scratchLeft, scratchRight;
     bool guiHeld[128] = {};
     bool midiHeld[128] = {};
+    qarv::zoxt::GuiNoteQueue guiNotes;
+    std::vector<qarv::zoxt::LibraryEntry> library;
     int currentProgram = 0;
+    juce::ThreadPool pool;
 
 private:
-    JUCE_DECLARE_WEAK_REFERENCEABLE(MorvaneProcessor)
+    // Runs callback now on the message thread, or posts it there; a posted call does nothing
+    // once the processor is gone or the callback was cleared.
+    void notifyUi(std::function<void()>& callback);
+
+    // Sets a parameter from a plain value: snapped to its range, normalised, host notified.
+    void setParameterPlain(const char* id, float plainValue);
+
+    // One MIDI event inside a block (audio thread): held keys, mapped controllers, engine.
+    void applyMidiEvent(const juce::uint8* data, int numBytes, const qarv::zoxt::VoiceData& voice);
+    // One on-screen keyboard event at the start of a block (audio thread).
+    void applyGuiNote(const qarv::zoxt::GuiNoteEvent& event, const qarv::zoxt::VoiceData& voice);
+    // Releases the gated voices once per change of the voice mode (audio thread).
+    void applyMonoChange();
+    // Publishes the display values of a processed block (audio thread).
+    void publishDisplay(int numSamples, double startMs);
+
+    // The parameter each mapped MIDI controller drives, looked up once so the audio thread
+    // never builds an id string.
+    std::array<juce::RangedAudioParameter*, 128> controllerParams{};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MorvaneProcessor)
+    // Last member: destroyed first, so posted notifications find no processor.
+    JUCE_DECLARE_WEAK_REFERENCEABLE(MorvaneProcessor)
 };

@@ -78,4 +78,48 @@ TEST(VoiceOperatorBlocks, NoiseBlocksMatchPerSampleCalls)
     }
 }
 
+// The voice render runs all eight noise bands side by side; a band left out of the mask must
+// stay untouched, and the sum per sample must be that of the bands added one after another.
+TEST(VoiceOperatorBlocks, NoiseBandsMatchBandByBandBlocks)
+{
+    for (uint32_t mask : {0xffu, 0xa5u, 0x01u, 0x80u, 0x00u})
+    {
+        NoiseOperator a[8], b[8];
+        float gainsA[8], gainsB[8], steps[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            a[k].setSeed(1000u + static_cast<uint32_t>(k));
+            b[k].setSeed(1000u + static_cast<uint32_t>(k));
+            gainsA[k] = gainsB[k] = 0.1f * static_cast<float>(k + 1);
+            steps[k] = (k % 2 == 0 ? 0.002f : -0.001f);
+        }
+        for (int step = 0; step < 120; ++step)
+        {
+            for (int k = 0; k < 8; ++k)
+            {
+                // Sweeps past the Nyquist limit and, for one band, below 0 Hz.
+                const float centre = k == 3 ? -40.0f : 150.0f * static_cast<float>(k + 1) *
+                                                           static_cast<float>(1 + step % 30);
+                a[k].setup(centre, (step + 13 * k) % 100, k, (step + k) % 8, 48000.0f);
+                b[k].setup(centre, (step + 13 * k) % 100, k, (step + k) % 8, 48000.0f);
+            }
+            std::vector<float> accA(16, 0.125f), accB(16, 0.125f);
+            for (int k = 0; k < 8; ++k)
+                if (mask & (1u << k))
+                    gainsA[k] = operator_blocks::addNoiseBlock(a[k], gainsA[k], steps[k],
+                                                               accA.data(), 16);
+            operator_blocks::addNoiseBands(b, mask, gainsB, steps, accB.data(), 16);
+            for (int i = 0; i < 16; ++i)
+                ASSERT_EQ(accB[static_cast<size_t>(i)], accA[static_cast<size_t>(i)])
+                    << "mask " << mask << " step " << step << " sample " << i;
+            for (int k = 0; k < 8; ++k)
+            {
+                ASSERT_EQ(gainsB[k], gainsA[k]) << "band " << k;
+                ASSERT_EQ(b[k].seed, a[k].seed) << "band " << k;
+                ASSERT_EQ(b[k].output, a[k].output) << "band " << k;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -60,16 +60,23 @@ int main(int argc, char** argv)
     if (instance == nullptr)
         return 1;
 
-    // The host sees the 62 automatable parameters, besides the bypass switch that the VST3
-    // wrapper adds (the MIDI-controller emulation adds hidden ones that hosts do not list).
+    // The host sees the 62 parameters of the table; the VST3 wrapper adds only its bypass
+    // switch and the program selector (the MIDI-controller emulation adds hidden ones that
+    // hosts do not list).
     int named = 0;
+    juce::StringArray extras;
     for (auto* p : instance->getParameters())
     {
         const auto name = p->getName(64);
-        if (p->isAutomatable() && name.isNotEmpty() && name != "Bypass")
+        if (!p->isAutomatable() || name.isEmpty())
+            continue;
+        if (name == "Bypass" || name == "Program")
+            extras.add(name);
+        else
             ++named;
     }
-    check(named == 62, "62 named automatable parameters (" + juce::String(named) + ")");
+    check(named == 62, "62 named automatable parameters (" + juce::String(named) + ", besides "
+                           + extras.joinIntoString(", ") + ")");
     check(instance->getParameters()[0]->getName(64) == "Volume", "first parameter is Volume");
 
     check(instance->getBusCount(true) == 0, "no input bus");
@@ -77,7 +84,10 @@ int main(int argc, char** argv)
     check(instance->getMainBusNumOutputChannels() == 2, "stereo output by default");
     check(instance->acceptsMidi() && !instance->producesMidi(), "takes MIDI, sends none");
     check(std::abs(instance->getTailLengthSeconds() - 12.0) < 1e-6, "tail is 12 s");
-    std::cout << "     programs seen by the host: " << instance->getNumPrograms() << std::endl;
+    // The factory presets are the host's programs (user presets may add more).
+    check(instance->getNumPrograms() >= 32,
+          "the factory programs are listed (" + juce::String(instance->getNumPrograms()) + ")");
+    check(instance->getProgramName(0).isNotEmpty(), "program 0 has a name");
 
     instance->setRateAndBufferSizeDetails(48000.0, 512);
     instance->prepareToPlay(48000.0, 512);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Fseq.h"
+
+#include <juce_core/juce_core.h>
+
+#include <complex>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qarv::zoxt
+{
+
+// Turning a short recording into a Formant Sequence: 126 frames a second of pitch, voicing,
+// up to eight LPC formants and eight noise-band levels. Pure functions, callable from any
+// thread; the processor runs them on its worker pool (AnalyzeAsync.cpp).
+
+// Returns true when the caller wants the analysis abandoned (checked between frames).
+using StopRequest = std::function<bool()>;
+
+// The analysis reads at most this much of a recording.
+constexpr double maxAnalysisSeconds = 4.2;
+
+// Analyses mono samples at the given rate. Fewer than 2048 samples, or too few for three
+// frames, give the empty sequence (no frames) under the given name. A stop request ends the
+// work early and also gives the empty sequence.
+Fseq analyzeRecording(const std::vector<float>& samples, float sampleRate,
+                      const std::string& name, const StopRequest& shouldStop = {});
+
+// Linear prediction by the autocorrelation method: order + 1 coefficients, a[0] = 1.
+std::vector<float> computeLpc(const std::vector<float>& x, int order);
+
+// The roots of z^n + a[1] z^(n-1) + ... + a[n] (a[0] taken as 1) by Durand-Kerner.
+std::vector<std::complex<double>> polynomialRoots(const std::vector<float>& a);
+
+// Radix-2 complex FFT of a power-of-two length, forward, unscaled.
+void fftInPlace(std::vector<std::complex<float>>& data);
+
+// A recording read from a file, mixed to mono and cut to what the analysis uses.
+struct LoadedRecording
+{
+    bool readable = false; // false: no reader for the file, or a header that makes no sense
+    std::vector<float> mono;
+    double sampleRate = 0.0;
+};
+
+// Reads WAV, AIFF or FLAC through the framework's basic formats. Whatever the header claims,
+// at most maxAnalysisSeconds are read; non-finite samples become silence.
+LoadedRecording loadRecording(const juce::File& file);
+
+// What one analysis request produces: the sequence (no frames on failure), the status text
+// for the user, and whether it was abandoned (then nothing is to be applied or shown).
+struct AnalysisOutcome
+{
+    Fseq fseq;
+    juce::String status;
+    bool stopped = false;
+};
+
+// The whole worker-side job: read, mix, analyse, and word the result.
+AnalysisOutcome analyzeRecordingFile(const juce::File& file, const StopRequest& shouldStop = {});
+
+} // namespace qarv::zoxt

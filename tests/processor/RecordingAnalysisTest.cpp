@@ -1,0 +1,378 @@
+#include "RecordingAnalysis.h"
+#include "SyntheticVoice.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <cstring>
+#include <random>
+
+using namespace qarv::zoxt;
+using morvane_test::synthVowel;
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+std::vector<float> noise(int n, float amplitude, unsigned seed = 1)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
+    std::vector<float> out(static_cast<size_t>(n));
+    for (auto& v : out)
+        v = dist(gen);
+    return out;
+}
+
+float median(std::vector<float> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool allFinite(const Fseq& fseq)
+{
+    for (const auto& f : fseq.frames)
+    {
+        if (!std::isfinite(f.pitch))
+            return false;
+        for (int i = 0; i < 8; ++i)
+            if (!std::isfinite(f.voicedFreq[i]) || !std::isfinite(f.unvoicedFreq[i])
+                || f.voicedLevel[i] > 127 || f.unvoicedLevel[i] > 127)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+struct FrameCountCase
+{
+    float rate;
+    int samples;
+    int frames;
+};
+
+// Frames = (decimated length - window) / hop, at most 512; the window is 32 ms and the hop
+// 1/126 s of the decimated rate (about 16 kHz).
+TEST(RecordingAnalysis, FrameCountFollowsLengthAndRate)
+{
+    const FrameCountCase cases[] = {
+        {44100.0f, 185220, 512}, // 4.2 s: 525 possible frames, cut to 512
+        {48000.0f, 48000, 121},  // D 3, window 512, hop 126.98
+        {16000.0f, 8000, 58},    // D 1
+        {22050.0f, 22050, 121},  // D 1, window 705, hop 175
+        {8000.0f, 2048, 28},     // D 1 (0.5 rounds away from zero)
+        {48000.0f, 2047, 0},     // under 2048 samples
+        {96000.0f, 4000, 0},     // one frame only: fewer than three
+    };
+    for (const auto& c : cases)
+    {
+        const Fseq fseq = analyzeRecording(noise(c.samples, 0.3f), c.rate, "Test");
+        EXPECT_EQ(static_cast<int>(fseq.frames.size()), c.frames)
+            << c.rate << " Hz, " << c.samples << " samples";
+        EXPECT_EQ(fseq.name, "Test");
+        EXPECT_EQ(fseq.loopStart, 0);
+        EXPECT_EQ(fseq.loopEnd, 0);
+        EXPECT_EQ(fseq.loopMode, 0);
+        EXPECT_TRUE(allFinite(fseq));
+    }
+}
+
+TEST(RecordingAnalysis, SyntheticVowelGivesItsPitchAndFormants)
+{
+    for (const double rate : {44100.0, 48000.0})
+    {
+        const double f0 = 150.0;
+        const auto x = synthVowel(rate, 1.0, f0, {{700.0, 80.0}, {1220.0, 90.0}, {2600.0, 120.0}});
+        const Fseq fseq = analyzeRecording(x, static_cast<float>(rate), "Vowel");
+        ASSERT_GT(fseq.frames.size(), 100u);
+
+        std::vector<float> pitches, f1, f2, f3;
+        for (size_t j = 5; j + 5 < fseq.frames.size(); ++j)
+        {
+            const auto& frame = fseq.frames[j];
+            pitches.push_back(frame.pitch);
+            f1.push_back(frame.voicedFreq[0]);
+            f2.push_back(frame.voicedFreq[1]);
+            f3.push_back(frame.voicedFreq[2]);
+            EXPECT_GT(frame.voicedLevel[0], 100) << "frame " << j;
+        }
+        for (float p : pitches)
+            EXPECT_NEAR(p, f0, f0 * 0.01) << rate;
+        EXPECT_NEAR(median(f1), 700.0f, 70.0f) << rate;
+        EXPECT_NEAR(median(f2), 1220.0f, 100.0f) << rate;
+        EXPECT_NEAR(median(f3), 2600.0f, 200.0f) << rate;
+        // 150 Hz lies between D3 (146.8 Hz, note 50) and D#3; rounding gives 50.
+        EXPECT_EQ(fseq.note, 50);
+        // A strongly voiced frame has quiet noise bands.
+        EXPECT_LT(fseq.frames[50].unvoicedLevel[0], fseq.frames[50].voicedLevel[0]);
+        for (int i = 0; i < 8; ++i)
+        {
+            const float edges[] = {1500, 2200, 3000, 4000, 5200, 6600, 8200, 10500, 14000};
+            EXPECT_FLOAT_EQ(fseq.frames[0].unvoicedFreq[i], std::sqrt(edges[i] * edges[i + 1]));
+        }
+    }
+}
+
+TEST(RecordingAnalysis, SilenceAndNoiseAreNotLoud)
+{
+    // Digital silence: frames exist, every level 0, the default pitch and its note.
+    const Fseq silent = analyzeRecording(std::vector<float>(48000, 0.0f), 48000.0f, "Silence");
+    ASSERT_EQ(silent.frames.size(), 121u);
+    for (const auto& frame : silent.frames)
+    {
+        EXPECT_FLOAT_EQ(frame.pitch, 120.0f);
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(frame.voicedLevel[i], 0);
+            EXPECT_EQ(frame.unvoicedLevel[i], 0);
+        }
+    }
+    EXPECT_EQ(silent.note, 47);
+
+    // A vowel followed by silence: the silent half stays at zero, the vowel half is loud.
+    auto x = synthVowel(48000.0, 0.5, 200.0, {{600.0, 80.0}, {1000.0, 100.0}});
+    x.resize(48000, 0.0f);
+    const Fseq half = analyzeRecording(x, 48000.0f, "Half");
+    EXPECT_GT(half.frames[20].voicedLevel[0], 100);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(half.frames[100].voicedLevel[i], 0);
+        EXPECT_EQ(half.frames[100].unvoicedLevel[i], 0);
+    }
+
+    // White noise: unvoiced, so noise bands well up and the first voiced level below them.
+    const Fseq hiss = analyzeRecording(noise(48000, 0.5f), 48000.0f, "Hiss");
+    int louderNoise = 0;
+    for (const auto& frame : hiss.frames)
+        louderNoise += frame.unvoicedLevel[3] > frame.voicedLevel[0] ? 1 : 0;
+    EXPECT_GT(louderNoise, static_cast<int>(hiss.frames.size()) * 9 / 10);
+}
+
+TEST(RecordingAnalysis, NonFiniteSamplesCountAsSilence)
+{
+    auto x = synthVowel(48000.0, 1.0, 180.0, {{650.0, 80.0}, {1100.0, 90.0}});
+    for (size_t i = 10000; i < 12000; ++i)
+        x[i] = std::numeric_limits<float>::quiet_NaN();
+    x[30000] = std::numeric_limits<float>::infinity();
+    x[30001] = -std::numeric_limits<float>::infinity();
+    const Fseq fseq = analyzeRecording(x, 48000.0f, "Nan");
+    ASSERT_EQ(fseq.frames.size(), 121u);
+    EXPECT_TRUE(allFinite(fseq));
+    EXPECT_GT(fseq.frames[100].voicedLevel[0], 100);
+}
+
+TEST(RecordingAnalysis, StopRequestAbandonsTheWork)
+{
+    const auto x = noise(48000 * 4, 0.3f);
+    int asked = 0;
+    const Fseq fseq = analyzeRecording(x, 48000.0f, "Stop", [&asked] { return ++asked > 10; });
+    EXPECT_TRUE(fseq.frames.empty());
+    EXPECT_EQ(asked, 11); // asked between frames, and nothing more after the stop
+}
+
+TEST(RecordingAnalysis, AbsurdRatesGiveNoFrames)
+{
+    const auto x = noise(50000, 0.3f);
+    for (float rate : {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity(), 1.0e9f})
+        EXPECT_TRUE(analyzeRecording(x, rate, "Rate").frames.empty()) << rate;
+}
+
+TEST(RecordingAnalysisHelpers, LpcRecoversAnAllPoleProcess)
+{
+    // x[n] = 1.3 x[n-1] - 0.6 x[n-2] + e[n]: predictor polynomial 1 - 1.3 z^-1 + 0.6 z^-2.
+    std::mt19937 gen(7);
+    std::normal_distribution<float> dist(0.0f, 1.0f);
+    std::vector<float> x(20000);
+    for (size_t n = 2; n < x.size(); ++n)
+        x[n] = 1.3f * x[n - 1] - 0.6f * x[n - 2] + dist(gen);
+    const auto a = computeLpc(x, 4);
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_FLOAT_EQ(a[0], 1.0f);
+    EXPECT_NEAR(a[1], -1.3f, 0.03f);
+    EXPECT_NEAR(a[2], 0.6f, 0.03f);
+    EXPECT_NEAR(a[3], 0.0f, 0.03f);
+    EXPECT_NEAR(a[4], 0.0f, 0.03f);
+
+    // All zeros: the recursion stays finite.
+    for (float v : computeLpc(std::vector<float>(512, 0.0f), 20))
+        EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(RecordingAnalysisHelpers, RootsAndFft)
+{
+    // (z - 0.5)(z + 0.25)(z^2 - 2 r cos(t) z + r^2) with r 0.9, t 1 rad.
+    const double r = 0.9, t = 1.0;
+    const double c1 = -2.0 * r * std::cos(t), c2 = r * r;
+    // (z^2 - 0.25 z - 0.125)(z^2 + c1 z + c2)
+    const std::vector<float> a = {1.0f, static_cast<float>(c1 - 0.25),
+                                  static_cast<float>(c2 - 0.25 * c1 - 0.125),
+                                  static_cast<float>(-0.25 * c2 - 0.125 * c1),
+                                  static_cast<float>(-0.125 * c2)};
+    auto roots = polynomialRoots(a);
+    ASSERT_EQ(roots.size(), 4u);
+    std::sort(roots.begin(), roots.end(),
+              [](auto p, auto q) { return p.imag() != q.imag() ? p.imag() < q.imag() : p.real() < q.real(); });
+    EXPECT_NEAR(std::abs(roots[3]), r, 1e-5);
+    EXPECT_NEAR(std::arg(roots[3]), t, 1e-5);
+    EXPECT_NEAR(roots[1].real(), -0.25, 1e-5);
+    EXPECT_NEAR(roots[2].real(), 0.5, 1e-5);
+
+    // A cosine at bin 37 of 2048 puts n/2 in bins 37 and n - 37, nothing elsewhere.
+    std::vector<std::complex<float>> buffer(2048);
+    for (size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = std::cos(static_cast<float>(twoPi * 37.0 * static_cast<double>(i) / 2048.0));
+    fftInPlace(buffer);
+    for (size_t k = 0; k < buffer.size(); ++k)
+    {
+        const float expected = (k == 37 || k == 2048 - 37) ? 1024.0f : 0.0f;
+        EXPECT_NEAR(std::abs(buffer[k]), expected, 0.05f) << k;
+    }
+}
+
+// Recordings read from files: formats, length cap, absurd headers, unreadable files.
+class RecordingFiles : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folderHolder;
+    juce::File folder;
+
+    void SetUp() override
+    {
+        folder = folderHolder.getFile();
+        folder.createDirectory();
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File write(const juce::String& name, juce::AudioFormat& format, double rate,
+                     const std::vector<std::vector<float>>& channels, int bits = 16)
+    {
+        auto file = folder.getChildFile(name);
+        std::unique_ptr<juce::OutputStream> stream(new juce::FileOutputStream(file));
+        std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+            stream.get(), rate, static_cast<unsigned>(channels.size()), bits, {}, 0));
+        if (writer == nullptr)
+            return {};
+        stream.release();
+        std::vector<const float*> pointers;
+        for (const auto& c : channels)
+            pointers.push_back(c.data());
+        writer->writeFromFloatArrays(pointers.data(), static_cast<int>(pointers.size()),
+                                     static_cast<int>(channels[0].size()));
+        return file;
+    }
+};
+
+TEST_F(RecordingFiles, FormatsAreReadMixedAndCapped)
+{
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    const auto left = synthVowel(48000.0, 6.0, 150.0, {{700.0, 80.0}});
+    const std::vector<float> right(left.size(), 0.0f);
+
+    for (auto* format : std::initializer_list<juce::AudioFormat*>{&wav, &aiff, &flac})
+    {
+        const auto file = write("stereo" + format->getFileExtensions()[0], *format, 48000.0,
+                                {left, right}, 24);
+        ASSERT_TRUE(file.existsAsFile()) << format->getFormatName();
+        const auto recording = loadRecording(file);
+        ASSERT_TRUE(recording.readable) << format->getFormatName();
+        EXPECT_EQ(recording.sampleRate, 48000.0);
+        // 4.2 s of a 6 s file, each sample the mean of both channels.
+        ASSERT_EQ(recording.mono.size(), 201600u);
+        for (size_t i = 1000; i < 1100; ++i)
+            EXPECT_NEAR(recording.mono[i], left[i] * 0.5f, 1e-4f);
+    }
+}
+
+TEST_F(RecordingFiles, OutcomeTexts)
+{
+    juce::WavAudioFormat wav;
+    const auto good = write("Spoken Word.wav", wav, 44100.0,
+                            {synthVowel(44100.0, 1.0, 120.0, {{500.0, 80.0}})});
+    const auto outcome = analyzeRecordingFile(good);
+    EXPECT_EQ(outcome.fseq.name, "Spoken W");
+    EXPECT_EQ(outcome.status, "Fseq from Spoken Word.wav: "
+                                  + juce::String(static_cast<int>(outcome.fseq.frames.size()))
+                                  + " frames");
+    EXPECT_GT(outcome.fseq.frames.size(), 100u);
+    EXPECT_FALSE(outcome.stopped);
+
+    const auto shortFile = write("short.wav", wav, 44100.0, {std::vector<float>(2047, 0.1f)});
+    EXPECT_EQ(analyzeRecordingFile(shortFile).status, "The recording is too short to analyze");
+    EXPECT_TRUE(analyzeRecordingFile(shortFile).fseq.frames.empty());
+
+    const auto empty = write("empty.wav", wav, 44100.0, {std::vector<float>()});
+    EXPECT_EQ(analyzeRecordingFile(empty).status, "The recording is too short to analyze");
+
+    const auto text = folder.getChildFile("notes.wav");
+    text.replaceWithText("This is not audio at all, whatever its name says.");
+    EXPECT_EQ(analyzeRecordingFile(text).status, "Unsupported audio file: notes.wav");
+    EXPECT_EQ(analyzeRecordingFile(folder.getChildFile("missing.flac")).status,
+              "Unsupported audio file: missing.flac");
+}
+
+TEST_F(RecordingFiles, AbsurdHeadersAreCappedOrRefused)
+{
+    juce::WavAudioFormat wav;
+    const auto source = write("base.wav", wav, 48000.0, {noise(48000, 0.3f)});
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(source.loadFileAsData(bytes));
+    auto chunk = [&](const char* id) {
+        for (int i = 12; i + 4 < 200; ++i)
+            if (std::memcmp(static_cast<const char*>(bytes.getData()) + i, id, 4) == 0)
+                return i;
+        return -1;
+    };
+    const int fmt = chunk("fmt ");
+    const int data = chunk("data");
+    ASSERT_GT(fmt, 0);
+    ASSERT_GT(data, 0);
+
+    auto patched = [&](const juce::String& name, int offset, juce::uint32 value) {
+        juce::MemoryBlock copy(bytes);
+        auto* p = static_cast<juce::uint8*>(copy.getData()) + offset;
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<juce::uint8>(value >> (8 * i));
+        auto file = folder.getChildFile(name);
+        file.replaceWithData(copy.getData(), copy.getSize());
+        return file;
+    };
+
+    // The data chunk claims 4 GB: only the samples that exist are read, and no more than 4.2 s.
+    const auto huge = loadRecording(patched("huge.wav", data + 4, 0xfffffff0u));
+    if (huge.readable)
+    {
+        EXPECT_LE(huge.mono.size(), static_cast<size_t>(4.2 * 48000.0));
+    }
+
+    // Sample rates of zero and of four billion are not recordings.
+    for (const auto rate : {0u, 4000000000u})
+    {
+        const auto file = patched("rate.wav", fmt + 12, rate);
+        EXPECT_FALSE(loadRecording(file).readable) << rate;
+        EXPECT_EQ(analyzeRecordingFile(file).status, "Unsupported audio file: rate.wav");
+    }
+}
+
+TEST_F(RecordingFiles, FloatFileWithNonFiniteSamples)
+{
+    juce::WavAudioFormat wav;
+    auto x = synthVowel(48000.0, 1.0, 150.0, {{700.0, 80.0}});
+    for (size_t i = 0; i < x.size(); i += 97)
+        x[i] = (i % 2 == 0) ? std::numeric_limits<float>::quiet_NaN()
+                            : std::numeric_limits<float>::infinity();
+    const auto file = write("float.wav", wav, 48000.0, {x}, 32);
+    const auto recording = loadRecording(file);
+    ASSERT_TRUE(recording.readable);
+    for (float v : recording.mono)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_TRUE(allFinite(analyzeRecordingFile(file).fseq));
+}

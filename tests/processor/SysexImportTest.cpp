@@ -1,0 +1,207 @@
+#include "FseqBulk.h"
+#include "ProcessorTestSupport.h"
+#include "SysexBulk.h"
+
+#include <gtest/gtest.h>
+
+using namespace morvane_test;
+using qarv::zoxt::Fseq;
+using qarv::zoxt::VoiceData;
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+VoiceData voiceNumbered(int i)
+{
+    VoiceData voice;
+    voice.name = "Voice " + std::to_string(i);
+    voice.algorithm = i % 88;
+    voice.ops[0].level = 50 + i;
+    return voice;
+}
+
+Bytes voiceMessage(const VoiceData& voice, uint8_t address = 0x40)
+{
+    return qarv::zoxt::makeBulkMessage(address, qarv::zoxt::encodeVoiceBulk(voice));
+}
+
+Bytes fseqMessage(const Fseq& fseq)
+{
+    return qarv::zoxt::makeBulkMessage(0x60, qarv::zoxt::encodeFseqBulk(fseq));
+}
+
+void append(Bytes& to, const Bytes& from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+// A Standard MIDI File of one track whose events are the system-exclusive messages given.
+Bytes midiFileOf(const std::vector<Bytes>& messages)
+{
+    Bytes track;
+    for (const auto& m : messages)
+    {
+        track.push_back(0x00); // delta time
+        track.push_back(0xF0);
+        // Length of what follows F0, as a variable-length number.
+        uint32_t length = static_cast<uint32_t>(m.size() - 1);
+        Bytes varLength{static_cast<uint8_t>(length & 0x7F)};
+        while ((length >>= 7) > 0)
+            varLength.insert(varLength.begin(), static_cast<uint8_t>((length & 0x7F) | 0x80));
+        append(track, varLength);
+        track.insert(track.end(), m.begin() + 1, m.end());
+    }
+    append(track, {0x00, 0xFF, 0x2F, 0x00});
+
+    Bytes file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    const auto size = static_cast<uint32_t>(track.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<uint8_t>((size >> shift) & 0xFF));
+    append(file, track);
+    return file;
+}
+
+class SysexImport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = preparedProcessor();
+        folder = juce::File::createTempFile("sysex");
+        folder.createDirectory();
+        processor->onStateChanged = [this] { ++stateNotes; };
+    }
+
+    void TearDown() override
+    {
+        processor->onStateChanged = nullptr;
+        folder.deleteRecursively();
+    }
+
+    juce::File write(const juce::String& name, const Bytes& bytes)
+    {
+        auto file = folder.getChildFile(name);
+        if (bytes.empty())
+            file.create(); // replaceWithData would delete the file instead
+        else
+            file.replaceWithData(bytes.data(), bytes.size());
+        return file;
+    }
+
+    std::unique_ptr<MorvaneProcessor> processor;
+    juce::File folder;
+    int stateNotes = 0;
+};
+} // namespace
+
+TEST_F(SysexImport, BankOf32VoicesFillsTheBankAndTheFirstBecomesTheEditVoice)
+{
+    Bytes bank;
+    const uint8_t addresses[] = {0x40, 0x41, 0x42, 0x43};
+    for (int i = 0; i < 32; ++i)
+        append(bank, voiceMessage(voiceNumbered(i), addresses[i % 4]));
+
+    EXPECT_EQ(processor->importSysexFile(write("bank.syx", bank)), "Imported 32 voices");
+    ASSERT_EQ(processor->importedBank.size(), 32u);
+    EXPECT_EQ(processor->importedBank[31].name, "Voice 31");
+    EXPECT_EQ(processor->editVoice.name, "Voice 0");
+    EXPECT_EQ(processor->voiceBuffer.read().name, "Voice 0") << "published to the audio thread";
+    EXPECT_EQ(processor->presetName.get(), "Voice 0");
+    EXPECT_EQ(stateNotes, 1);
+    EXPECT_TRUE(processor->currentFseq.frames.empty()) << "voices leave the sequence alone";
+}
+
+TEST_F(SysexImport, VoiceAndSequenceFromSyxAndFromAMidiFileOfTheSameBytes)
+{
+    auto fseq = testSequence(128, "Talk");
+    fseq.loopStart = 10;
+    fseq.loopEnd = 90;
+    const auto voice = voiceMessage(voiceNumbered(5));
+    const auto sequence = fseqMessage(fseq);
+    Bytes syx;
+    append(syx, voice);
+    append(syx, sequence);
+
+    for (const auto& [name, bytes] : {std::pair<juce::String, Bytes>{"pair.syx", syx},
+                                      {"pair.mid", midiFileOf({voice, sequence})}})
+    {
+        auto fresh = preparedProcessor();
+        EXPECT_EQ(fresh->importSysexFile(write(name, bytes)), "Imported 1 voice and 1 Fseq")
+            << name;
+        EXPECT_EQ(fresh->editVoice.name, "Voice 5") << name;
+        EXPECT_EQ(fresh->currentFseq.name, "Talk") << name;
+        EXPECT_EQ(fresh->currentFseq.frames.size(), 128u) << name;
+        EXPECT_TRUE(fresh->getFseqRef().isEmpty()) << name;
+        EXPECT_EQ(plainValue(*fresh, "fseq"), 1.0f) << name << ": playback switched on";
+        EXPECT_EQ(plainValue(*fresh, "fseq_lp_start"), 10.0f) << name;
+        EXPECT_EQ(plainValue(*fresh, "fseq_lp_end"), 90.0f) << name;
+        EXPECT_EQ(fresh->fseqBuffer.read().frames.size(), 128u) << name;
+    }
+}
+
+TEST_F(SysexImport, SequencesOnlyKeepTheBankAndTheLastOneStaysCurrent)
+{
+    processor->importedBank = {voiceNumbered(1)};
+    processor->setVoice(voiceNumbered(2));
+    Bytes two;
+    append(two, fseqMessage(testSequence(128, "One")));
+    append(two, fseqMessage(testSequence(128, "Two")));
+    EXPECT_EQ(processor->importSysexFile(write("two.syx", two)), "Imported 2 Fseq");
+    EXPECT_EQ(processor->currentFseq.name, "Two");
+    EXPECT_EQ(processor->importedBank.size(), 1u);
+    EXPECT_EQ(processor->editVoice.name, "Voice 2");
+}
+
+// A sequence without a name is named after the file, whatever separator the path uses.
+TEST_F(SysexImport, UnnamedSequenceTakesTheFileName)
+{
+    auto fseq = testSequence(128, "");
+    EXPECT_EQ(processor->importSysexFile(write("my_sequence_01.syx", {fseqMessage(fseq)})),
+              "Imported 1 Fseq");
+    EXPECT_EQ(processor->currentFseq.name, "my_seque");
+}
+
+TEST_F(SysexImport, FilesWithNothingUsableReportAndChangeNothing)
+{
+    processor->importedBank = {voiceNumbered(1)};
+    processor->setVoice(voiceNumbered(2));
+
+    Bytes shortVoice = qarv::zoxt::makeBulkMessage(0x40, Bytes(500, 0x10));
+    Bytes cutVoice = voiceMessage(voiceNumbered(3));
+    cutVoice.resize(cutVoice.size() / 2);
+    const std::string text = "just some text, not sysex";
+    Bytes otherAddress = qarv::zoxt::makeBulkMessage(0x71, Bytes(700, 0));
+
+    const std::vector<std::pair<juce::String, Bytes>> cases = {
+        {"text.syx", Bytes(text.begin(), text.end())},
+        {"short.syx", shortVoice},
+        {"cut.syx", cutVoice},
+        {"other.syx", otherAddress},
+        {"empty.syx", {}},
+        {"broken.mid", {'M', 'T', 'h', 'd', 0, 0}},
+    };
+    for (const auto& [name, bytes] : cases)
+    {
+        const auto file = write(name, bytes);
+        EXPECT_EQ(processor->importSysexFile(file), "No FS1R voice or Fseq found in " + name)
+            << "the status names the file, not its folder";
+    }
+    EXPECT_EQ(processor->importedBank.size(), 1u);
+    EXPECT_EQ(processor->editVoice.name, "Voice 2");
+    EXPECT_TRUE(processor->currentFseq.frames.empty());
+    EXPECT_EQ(stateNotes, 0);
+}
+
+TEST_F(SysexImport, UnreadableOrHugeFilesCannotBeRead)
+{
+    EXPECT_EQ(processor->importSysexFile(folder.getChildFile("missing.syx")),
+              "Could not read missing.syx");
+    EXPECT_EQ(processor->importSysexFile(folder), "Could not read " + folder.getFileName());
+
+    // Far beyond any real dump: refused before it is read, even though it holds a voice.
+    Bytes huge = voiceMessage(voiceNumbered(1));
+    huge.resize(9 * 1024 * 1024, 0);
+    EXPECT_EQ(processor->importSysexFile(write("huge.syx", huge)), "Could not read huge.syx");
+    EXPECT_TRUE(processor->importedBank.empty());
+}

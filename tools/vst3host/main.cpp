@@ -1,0 +1,578 @@
+// Headless VST3 host test: loads the built instrument module through the plain VST3 interfaces
+// and checks it the way a host drives it.
+//
+//   morvane_vst3host MODULE_PATH CHECK
+//
+// CHECK is one of: factory, layouts, notes, mono, state, garbage. Exit code 0 on success.
+
+#include "FseqBulk.h"
+#include "ParamTable.h"
+#include "Vst3Module.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+using vst3host::EventList;
+using vst3host::Instance;
+using vst3host::ParameterChanges;
+
+namespace
+{
+constexpr double testRate = 48000.0;
+constexpr int blockSize = 512;
+
+int failures = 0;
+
+void check(bool condition, const std::string& what)
+{
+    if (!condition)
+    {
+        ++failures;
+        std::printf("FAILED: %s\n", what.c_str());
+    }
+}
+
+struct Host
+{
+    explicit Host(const std::string& path) : module(path) {}
+
+    const vst3host::ClassEntry* instrumentClass() const
+    {
+        for (const auto& entry : module.classes)
+            if (entry.category == kVstAudioEffectClass
+                && entry.subCategories.find("Instrument") != std::string::npos)
+                return &entry;
+        return nullptr;
+    }
+
+    std::unique_ptr<Instance> create()
+    {
+        const auto* entry = instrumentClass();
+        if (entry == nullptr)
+            return nullptr;
+        auto instance = std::make_unique<Instance>(module, *entry, application);
+        return instance->isValid() ? std::move(instance) : nullptr;
+    }
+
+    vst3host::Module module;
+    vst3host::HostApplication application;
+};
+
+// Parameter changes that take the effects out of the signal, so what comes out is the voice.
+void dryEffects(ParameterChanges& changes)
+{
+    changes.set("var_type", 0.0);
+    changes.set("rev_type", 0.0);
+    changes.set("ins_type", 0.0);
+}
+
+std::vector<uint8_t> defaultState();
+
+// A processing instance reset to the default sound.
+std::unique_ptr<Instance> startedInstance(Host& host, Vst::SpeakerArrangement arrangement)
+{
+    auto instance = host.create();
+    if (instance == nullptr)
+        return nullptr;
+    check(instance->setState(defaultState()), "the default state is accepted");
+    if (!instance->setOutputArrangement(arrangement) || !instance->start(testRate, blockSize))
+        return nullptr;
+    return instance;
+}
+
+// Renders blocks and appends channel 0 (and 1 when present) of each.
+struct Recording
+{
+    std::vector<float> left, right;
+};
+
+void renderBlocks(Instance& instance, int numBlocks, Recording& out,
+                  const std::function<void(int, EventList&, ParameterChanges&)>& perBlock = {})
+{
+    std::vector<std::vector<float>> channels;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        EventList events;
+        ParameterChanges changes;
+        if (perBlock)
+            perBlock(b, events, changes);
+        check(instance.process(channels, blockSize, &events, &changes), "process returns ok");
+        out.left.insert(out.left.end(), channels[0].begin(), channels[0].end());
+        if (channels.size() > 1)
+            out.right.insert(out.right.end(), channels[1].begin(), channels[1].end());
+    }
+}
+
+// Frequency from the positive-going zero crossings over [from, to), interpolated between
+// samples; accurate to a small fraction of a percent for a steady tone over many periods.
+double measureFrequency(const std::vector<float>& x, size_t from, size_t to)
+{
+    double first = -1.0;
+    double lastCrossing = -1.0;
+    int count = 0;
+    for (size_t i = from + 1; i < to && i < x.size(); ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = static_cast<double>(i - 1)
+                             + static_cast<double>(-x[i - 1]) / static_cast<double>(x[i] - x[i - 1]);
+            if (first < 0.0)
+                first = t;
+            lastCrossing = t;
+            ++count;
+        }
+    }
+    if (count < 2)
+        return 0.0;
+    return (count - 1) * testRate / (lastCrossing - first);
+}
+
+double rms(const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to && i < x.size(); ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+//==============================================================================
+// The state block: "VC2!", length, XML text. Pulls out what the comparison needs.
+
+std::string stateXml(const std::vector<uint8_t>& block)
+{
+    if (block.size() < 9 || std::memcmp(block.data(), "VC2!", 4) != 0)
+        return {};
+    uint32_t length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= static_cast<uint32_t>(block[static_cast<size_t>(4 + i)]) << (8 * i);
+    const size_t available = block.size() - 8;
+    return std::string(reinterpret_cast<const char*>(block.data()) + 8,
+                       std::min<size_t>(length, available));
+}
+
+std::string attribute(const std::string& xmlText, const std::string& name, size_t from = 0)
+{
+    const std::string key = " " + name + "=\"";
+    const size_t start = xmlText.find(key, from);
+    if (start == std::string::npos)
+        return {};
+    const size_t valueStart = start + key.size();
+    const size_t end = xmlText.find('"', valueStart);
+    return end == std::string::npos ? std::string() : xmlText.substr(valueStart, end - valueStart);
+}
+
+// The root element's attributes only (the text up to its first '>').
+std::string rootTag(const std::string& xmlText)
+{
+    const size_t start = xmlText.find("<Morvane");
+    if (start == std::string::npos)
+        return {};
+    return xmlText.substr(start, xmlText.find('>', start) - start);
+}
+
+std::map<std::string, std::string> paramValues(const std::string& xmlText)
+{
+    std::map<std::string, std::string> values;
+    size_t pos = 0;
+    while ((pos = xmlText.find("<PARAM ", pos)) != std::string::npos)
+    {
+        const size_t end = xmlText.find("/>", pos);
+        const std::string element = xmlText.substr(pos, end - pos);
+        values[attribute(element, "id")] = attribute(element, "value");
+        pos = end;
+    }
+    return values;
+}
+
+std::vector<uint8_t> blockFromXml(const std::string& text)
+{
+    std::vector<uint8_t> block{'V', 'C', '2', '!'};
+    const auto length = static_cast<uint32_t>(text.size() + 1);
+    for (int i = 0; i < 4; ++i)
+        block.push_back(static_cast<uint8_t>((length >> (8 * i)) & 0xFF));
+    block.insert(block.end(), text.begin(), text.end());
+    block.push_back(0);
+    return block;
+}
+
+// A state that puts every parameter at its default, the default voice (an empty voice object
+// keeps every default) and no sequence: a known sound whatever program the instance loaded.
+std::vector<uint8_t> defaultState()
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<Morvane presetName=\"Init\" program=\"0\" voice=\"{}\">";
+    for (const auto& row : qarv::zoxt::paramTable())
+        xml += std::string("<PARAM id=\"") + row.id + "\" value=\"" + std::to_string(row.def)
+               + "\"/>";
+    xml += "</Morvane>";
+    return blockFromXml(xml);
+}
+
+// Replaces the number after `key` (a JSON key inside the XML-escaped voice attribute).
+bool replaceJsonNumber(std::string& text, const std::string& key, int value)
+{
+    const std::string pattern = "&quot;" + key + "&quot;:";
+    size_t pos = text.find(pattern);
+    if (pos == std::string::npos)
+        return false;
+    pos += pattern.size();
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    size_t end = pos;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) != 0
+                                 || text[end] == '-'))
+        ++end;
+    text.replace(pos, end - pos, std::to_string(value));
+    return true;
+}
+
+std::string base64(const std::vector<uint8_t>& bytes)
+{
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3)
+    {
+        const uint32_t a = bytes[i];
+        const uint32_t b = i + 1 < bytes.size() ? bytes[i + 1] : 0;
+        const uint32_t c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
+        const uint32_t triple = (a << 16) | (b << 8) | c;
+        out.push_back(alphabet[(triple >> 18) & 63]);
+        out.push_back(alphabet[(triple >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? alphabet[(triple >> 6) & 63] : '=');
+        out.push_back(i + 2 < bytes.size() ? alphabet[triple & 63] : '=');
+    }
+    return out;
+}
+
+//==============================================================================
+int checkFactory(Host& host)
+{
+    const auto* entry = host.instrumentClass();
+    check(entry != nullptr, "an audio module class with sub-categories Instrument|Synth");
+    if (entry == nullptr)
+        return 1;
+    check(entry->subCategories == "Instrument|Synth", "sub-categories are Instrument|Synth, got "
+                                                          + entry->subCategories);
+    check(entry->name == "Morvane", "class name Morvane, got " + entry->name);
+    check(entry->vendor == "Pellicor", "vendor Pellicor, got " + entry->vendor);
+    check(entry->version.rfind("1.0.2", 0) == 0, "version 1.0.2, got " + entry->version);
+    auto instance = host.create();
+    check(instance != nullptr, "the instrument class creates and initialises");
+    if (instance != nullptr)
+    {
+        check(instance->component->getBusCount(Vst::kAudio, Vst::kInput) == 0, "no audio input");
+        check(instance->component->getBusCount(Vst::kAudio, Vst::kOutput) == 1, "one output bus");
+        check(instance->component->getBusCount(Vst::kEvent, Vst::kInput) == 1, "a MIDI input");
+    }
+    return failures;
+}
+
+int checkLayouts(Host& host)
+{
+    auto instance = host.create();
+    check(instance != nullptr, "instance");
+    if (instance == nullptr)
+        return 1;
+    check(!instance->setOutputArrangement(Vst::SpeakerArr::k51), "5.1 is refused");
+    check(instance->setOutputArrangement(Vst::SpeakerArr::kMono), "mono is accepted");
+    check(instance->setOutputArrangement(Vst::SpeakerArr::kStereo), "stereo is accepted");
+    return failures;
+}
+
+// Notes on several channels, each on a fresh instance: silence exactly up to the note-on's
+// sample offset, sound from there, and the pitch of the key.
+int checkNotes(Host& host)
+{
+    struct Case
+    {
+        int channel;
+        int key;
+        int offset;
+    };
+    const Case cases[] = {{0, 69, 0}, {5, 57, 137}, {9, 76, 311}, {15, 64, 509}};
+    for (const auto& c : cases)
+    {
+        const std::string label = "channel " + std::to_string(c.channel + 1) + " key "
+                                  + std::to_string(c.key);
+        auto instance = startedInstance(host, Vst::SpeakerArr::kStereo);
+        check(instance != nullptr, label + ": instance");
+        if (instance == nullptr)
+            continue;
+
+        Recording rec;
+        // One dry block first so the effect parameters are in place before the note.
+        renderBlocks(*instance, 1, rec, [](int, EventList&, ParameterChanges& changes) {
+            dryEffects(changes);
+        });
+        rec = {};
+        renderBlocks(*instance, 24, rec, [&c](int b, EventList& events, ParameterChanges&) {
+            if (b == 0)
+                events.noteOn(c.offset, c.channel, c.key, 0.8f);
+        });
+
+        bool silentBefore = true;
+        for (int i = 0; i < c.offset; ++i)
+            silentBefore = silentBefore && rec.left[static_cast<size_t>(i)] == 0.0f
+                           && rec.right[static_cast<size_t>(i)] == 0.0f;
+        check(silentBefore, label + ": silent before the note-on's sample offset");
+
+        int firstSound = -1;
+        for (size_t i = 0; i < rec.left.size(); ++i)
+            if (rec.left[i] != 0.0f || rec.right[i] != 0.0f)
+            {
+                firstSound = static_cast<int>(i);
+                break;
+            }
+        // The sine starts at phase zero, so its first sample may be exactly zero.
+        check(firstSound >= c.offset && firstSound <= c.offset + 2,
+              label + ": sound starts at offset " + std::to_string(c.offset) + ", got "
+                  + std::to_string(firstSound));
+
+        const size_t from = static_cast<size_t>(c.offset) + 2400; // past the attack
+        const size_t to = from + 7200;
+        const double expected = 440.0 * std::pow(2.0, (c.key - 69) / 12.0);
+        const double measured = measureFrequency(rec.left, from, to);
+        check(std::fabs(measured / expected - 1.0) < 0.003,
+              label + ": pitch " + std::to_string(measured) + " Hz, expected "
+                  + std::to_string(expected));
+        check(rms(rec.left, from, to) > 0.01, label + ": audible level");
+    }
+    return failures;
+}
+
+// The same notes through a mono bus give half the sum of the stereo channels.
+int checkMono(Host& host)
+{
+    const auto perBlock = [](int b, EventList& events, ParameterChanges& changes) {
+        if (b == 0)
+        {
+            changes.set("pan", 0.8); // pan right, so left and right differ
+            changes.set("rev_type", 0.0);
+        }
+        if (b == 1)
+        {
+            events.noteOn(40, 2, 60, 0.9f);
+            events.noteOn(300, 7, 67, 0.7f);
+        }
+        if (b == 8)
+            events.noteOff(100, 2, 60);
+    };
+    auto stereo = startedInstance(host, Vst::SpeakerArr::kStereo);
+    auto mono = startedInstance(host, Vst::SpeakerArr::kMono);
+    check(stereo != nullptr && mono != nullptr, "stereo and mono instances");
+    if (stereo == nullptr || mono == nullptr)
+        return 1;
+    Recording s, m;
+    renderBlocks(*stereo, 16, s, perBlock);
+    renderBlocks(*mono, 16, m, perBlock);
+    check(m.right.empty(), "the mono bus has one channel");
+    double worst = 0.0;
+    double level = 0.0;
+    bool differ = false;
+    for (size_t i = 0; i < s.left.size() && i < m.left.size(); ++i)
+    {
+        const double half = 0.5 * s.left[i] + 0.5 * s.right[i];
+        worst = std::max(worst, std::fabs(half - m.left[i]));
+        level = std::max(level, std::fabs(half));
+        differ = differ || std::fabs(s.left[i] - s.right[i]) > 1e-4;
+    }
+    check(level > 0.01, "the notes sound");
+    check(differ, "panned stereo channels differ");
+    check(worst < 1e-6, "mono = (L + R) / 2, worst difference " + std::to_string(worst));
+    return failures;
+}
+
+// An own sequence of 64 frames for the state, in the text form the state carries.
+std::string ownSequenceText()
+{
+    qarv::zoxt::Fseq fseq;
+    fseq.name = "HostSeq";
+    fseq.loopStart = 5;
+    fseq.loopEnd = 40;
+    fseq.loopMode = 1;
+    fseq.note = 52;
+    for (int f = 0; f < 64; ++f)
+    {
+        qarv::zoxt::FseqFrame frame;
+        frame.pitch = 110.0f + 2.0f * static_cast<float>(f);
+        for (int k = 0; k < 8; ++k)
+        {
+            frame.voicedFreq[k] = 300.0f * static_cast<float>(k + 1) + 10.0f * static_cast<float>(f);
+            frame.unvoicedFreq[k] = 2000.0f + 100.0f * static_cast<float>(k);
+            frame.voicedLevel[k] = static_cast<uint8_t>((f * 3 + k * 11) % 100);
+            frame.unvoicedLevel[k] = static_cast<uint8_t>((f + k) % 40);
+        }
+        fseq.frames.push_back(frame);
+    }
+    return std::string("HostSeq|") + base64(qarv::zoxt::encodeFseqBulk(fseq));
+}
+
+int checkState(Host& host)
+{
+    auto first = startedInstance(host, Vst::SpeakerArr::kStereo);
+    check(first != nullptr, "first instance");
+    if (first == nullptr)
+        return 1;
+
+    // Parameters set the way a host automates them.
+    Recording ignored;
+    renderBlocks(*first, 2, ignored, [](int b, EventList&, ParameterChanges& changes) {
+        if (b == 0)
+        {
+            changes.set("volume", 0.4);
+            changes.set("voices", 0.5);
+            changes.set("fseq", 1.0);
+            changes.set("rev_type", 0.0);
+            // The variation's modulation runs on across restarts; without it the output
+            // depends only on what the state holds.
+            changes.set("var_type", 0.0);
+            changes.set("mono", 1.0);
+        }
+    });
+
+    // A voice of our own and an own sequence, put in through a state block.
+    std::string xml = stateXml(first->getState());
+    check(!xml.empty(), "the state block is binary XML");
+    check(rootTag(xml).find(" voice=\"") != std::string::npos, "the state carries the voice");
+    check(xml.find("Init Voice") != std::string::npos, "the default state gave the default voice");
+    check(replaceJsonNumber(xml, "algorithm", 17), "the voice has an algorithm");
+    check(replaceJsonNumber(xml, "feedback", 5), "the voice has a feedback");
+    const size_t nameAt = xml.find("Init Voice");
+    check(nameAt != std::string::npos, "the default voice is named");
+    if (nameAt != std::string::npos)
+        xml.replace(nameAt, 10, "Host Voice");
+    const size_t rootEnd = xml.find('>', xml.find("<Morvane"));
+    const bool selfClosing = xml[rootEnd - 1] == '/';
+    xml.insert(selfClosing ? rootEnd - 1 : rootEnd, " fseqData=\"" + ownSequenceText() + "\"");
+    check(first->setState(blockFromXml(xml)), "setState accepts the edited block");
+
+    const auto saved = first->getState();
+    const std::string savedXml = stateXml(saved);
+    const std::string savedRoot = rootTag(savedXml);
+    check(savedRoot.find("Host Voice") != std::string::npos, "the edited voice came in");
+    check(attribute(savedRoot, "fseqData").rfind("HostSeq|", 0) == 0,
+          "the own sequence came in: " + attribute(savedRoot, "fseqData").substr(0, 20));
+
+    auto second = startedInstance(host, Vst::SpeakerArr::kStereo);
+    check(second != nullptr, "second instance");
+    if (second == nullptr)
+        return 1;
+    const std::string before = rootTag(stateXml(second->getState()));
+    check(before.find("Host Voice") == std::string::npos, "a new instance has its own voice");
+    check(second->setState(saved), "setState on the second instance");
+    const std::string restoredXml = stateXml(second->getState());
+    const std::string restoredRoot = rootTag(restoredXml);
+
+    const auto savedParams = paramValues(savedXml);
+    const auto restoredParams = paramValues(restoredXml);
+    check(savedParams.size() == 62, "62 parameters saved, got "
+                                        + std::to_string(savedParams.size()));
+    check(savedParams == restoredParams, "every parameter comes back");
+    check(savedParams.count("volume") == 1 && savedParams.at("volume") != "0.75",
+          "the automated volume is in the state");
+    for (const char* name : {"voice", "fseqData", "presetName", "program"})
+        check(attribute(savedRoot, name) == attribute(restoredRoot, name),
+              std::string("attribute ") + name + " comes back");
+
+    // Both instances, freshly prepared, play the same note the same way: voice and sequence
+    // reached the engine.
+    check(first->restart() && second->restart(), "both instances restart");
+    Recording a, b;
+    const auto note = [](int blockIndex, EventList& events, ParameterChanges&) {
+        if (blockIndex == 0)
+            events.noteOn(10, 3, 62, 0.8f);
+    };
+    renderBlocks(*first, 12, a, note);
+    renderBlocks(*second, 12, b, note);
+    check(rms(a.left, 0, a.left.size()) > 0.001, "the restored voice sounds");
+    size_t firstDifference = 0;
+    while (firstDifference < a.left.size() && firstDifference < b.left.size()
+           && a.left[firstDifference] == b.left[firstDifference])
+        ++firstDifference;
+    check(a.left == b.left && a.right == b.right,
+          "both instances render the same audio; first difference at sample "
+              + std::to_string(firstDifference));
+    return failures;
+}
+
+// Blocks that are not ours change nothing.
+int checkGarbage(Host& host)
+{
+    auto instance = startedInstance(host, Vst::SpeakerArr::kStereo);
+    check(instance != nullptr, "instance");
+    if (instance == nullptr)
+        return 1;
+    Recording ignored;
+    renderBlocks(*instance, 1, ignored, [](int, EventList&, ParameterChanges& changes) {
+        changes.set("volume", 0.3);
+        changes.set("fseq_speed", 0.7);
+    });
+    const auto reference = instance->getState();
+
+    std::mt19937 random(1234);
+    std::vector<uint8_t> noise(3000);
+    for (auto& byte : noise)
+        byte = static_cast<uint8_t>(random());
+
+    std::vector<uint8_t> truncated(reference.begin(),
+                                   reference.begin() + static_cast<long>(reference.size() / 2));
+    std::vector<uint8_t> zeroLength = reference;
+    for (int i = 4; i < 8; ++i)
+        zeroLength[static_cast<size_t>(i)] = 0;
+
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> blocks = {
+        {"random bytes", noise},
+        {"eight bytes", {'V', 'C', '2', '!', 4, 0, 0, 0}},
+        {"another plug-in's XML", blockFromXml("<OtherSynth gain=\"1\"><PARAM id=\"volume\" "
+                                               "value=\"0.1\"/></OtherSynth>")},
+        {"not XML", blockFromXml("this is not xml at all")},
+        {"truncated block", truncated},
+        {"zero length field", zeroLength},
+    };
+    for (const auto& [label, block] : blocks)
+    {
+        instance->setState(block);
+        check(instance->getState() == reference, label + " changes nothing");
+    }
+    return failures;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::printf("usage: %s MODULE_PATH factory|layouts|notes|mono|state|garbage\n", argv[0]);
+        return 2;
+    }
+    Host host(argv[1]);
+    if (!host.module.isLoaded())
+    {
+        std::printf("FAILED: %s\n", host.module.error().c_str());
+        return 1;
+    }
+
+    const std::string which = argv[2];
+    const std::map<std::string, int (*)(Host&)> checks = {
+        {"factory", checkFactory}, {"layouts", checkLayouts}, {"notes", checkNotes},
+        {"mono", checkMono},       {"state", checkState},     {"garbage", checkGarbage},
+    };
+    const auto found = checks.find(which);
+    if (found == checks.end())
+    {
+        std::printf("unknown check %s\n", which.c_str());
+        return 2;
+    }
+    found->second(host);
+    std::printf("%s: %s\n", which.c_str(), failures == 0 ? "passed" : "FAILED");
+    return failures == 0 ? 0 : 1;
+}
