@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building and testing Morvane needs on Debian 12 (run as root).
+# Installs Debian packages that are missing (run as root):
+#   install-deps.sh              what building and testing Morvane needs on Debian 12
+#   install-deps.sh PACKAGE...   just those packages
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,10 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth jackd2 espeak-ng sox imagemagick python3
 )
+
+if [ $# -gt 0 ]; then
+    packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,15 +18,7 @@ linux_build=${2:-}
 [ -n "$linux_build" ] && linux_build=$(cd "$linux_build" && pwd)
 
 packages=(wine wine64 libasound2 xvfb xauth x11-utils)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh "${packages[@]}"
 
 artefacts=$win_build/processor/Morvane_artefacts/Release
 standalone=$artefacts/Standalone/Morvane.exe

@@ -2,7 +2,7 @@
 // impulses, tones and noise, against what each stage is built to do.
 #include "Effects.h"
 #include "FlushToZero.h"
-#include "ToneMeasure.h"
+#include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@ namespace
 {
 
 using namespace qarv::zoxt;
-using morvane_test::pi;
-using morvane_test::rms;
-using morvane_test::toDb;
-using morvane_test::toneAmplitude;
+using measure::pi;
+using measure::rms;
+using measure::toDb;
+using measure::toneAmplitude;
 
 struct Stereo
 {

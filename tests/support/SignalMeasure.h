@@ -13,23 +13,29 @@ namespace measure
 
 constexpr double pi = 3.14159265358979323846;
 
-// Peak amplitude of the component at freqHz, by correlation over the whole signal. Exact for a
-// periodic signal when the signal holds a whole number of its periods.
-inline double toneAmplitude(const std::vector<float>& x, double freqHz, double sampleRate)
+// Peak amplitude of the component at freqHz in x[start, start + count), by correlation. Exact
+// for a periodic signal when the range holds a whole number of its periods.
+inline double toneAmplitude(const std::vector<float>& x, double freqHz, double sampleRate,
+                            std::size_t start, std::size_t count)
 {
     std::complex<double> sum = 0.0;
     const double w = 2.0 * pi * freqHz / sampleRate;
     // A rotating phasor, re-anchored every 4096 samples so its rounding error cannot build up.
     const std::complex<double> rotation = std::polar(1.0, -w);
     std::complex<double> phasor = 1.0;
-    for (std::size_t i = 0; i < x.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
         if ((i & 4095) == 0)
             phasor = std::polar(1.0, -w * static_cast<double>(i));
-        sum += static_cast<double>(x[i]) * phasor;
+        sum += static_cast<double>(x[start + i]) * phasor;
         phasor *= rotation;
     }
-    return 2.0 * std::abs(sum) / static_cast<double>(x.size());
+    return count > 0 ? 2.0 * std::abs(sum) / static_cast<double>(count) : 0.0;
+}
+
+inline double toneAmplitude(const std::vector<float>& x, double freqHz, double sampleRate)
+{
+    return toneAmplitude(x, freqHz, sampleRate, 0, x.size());
 }
 
 inline double toDb(double gain)
@@ -37,12 +43,17 @@ inline double toDb(double gain)
     return 20.0 * std::log10(gain > 1e-30 ? gain : 1e-30);
 }
 
-inline double rms(const std::vector<float>& x)
+inline double rms(const std::vector<float>& x, std::size_t start, std::size_t count)
 {
     double sum = 0.0;
-    for (float v : x)
-        sum += static_cast<double>(v) * v;
-    return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
+    for (std::size_t i = 0; i < count; ++i)
+        sum += static_cast<double>(x[start + i]) * x[start + i];
+    return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+inline double rms(const std::vector<float>& x)
+{
+    return rms(x, 0, x.size());
 }
 
 // In-place radix-2 FFT; the size must be a power of two.
