@@ -229,7 +229,7 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
         fseq = nullptr;
     }
 
-    const float noteFreq = 440.0f * fastExp2((note - 69.0f) / 12.0f);
+    const float noteFreq = 440.0f * v.memo.noteFreq((note - 69.0f) / 12.0f);
 
     const float formant =
         std::clamp(static_cast<float>(params.formant) / 64.0f + ctl(destFormant), -1.0f, 1.0f);
@@ -245,17 +245,18 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
     const float pitchMod = pmd * pmd * lfo1 * 12.0f / 7.0f;
     const float ampSwing = lfo1 + 1.0f;
     // Operator detune narrows toward high keys, the same for every operator of the note.
-    const float detuneKeyScale = fastExp2(keyFromMiddleC * -0.027777778f);
+    const float detuneKeyScale = v.memo.detuneKeyScale(keyFromMiddleC * -0.027777778f);
     const float fseqVelDb = static_cast<float>(params.fseqVelLevel) * 0.375f * (velocity - 1.0f);
     // The sequence levels follow their frames with a 1.6 ms time constant
     // (901.684387 = log2(e) / 1.6 ms).
-    const float fseqSmooth = 1.0f - fastExp2(dt * -901.684387f);
+    const float fseqSmooth = 1.0f - v.memo.fseqSmooth(dt * -901.684387f);
 
     for (int i = 0; i < PartVoice::numVoiced; ++i)
     {
         // ---- Voiced operator i ----
         {
             const VoicedOp& op = voice.ops[i];
+            Exp2Memo* exp2 = v.memo.voiced[i];
             v.freqEg[i].step(dt);
             const float egDb = v.ampEg[i].step(dt);
 
@@ -275,17 +276,17 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                 float nf;
                 if (fromSeq)
                 {
-                    f = fastExp2(offsets.frequency[0][i] / 12.0f) * frame.voicedFreq[track];
-                    nf = fastExp2((static_cast<float>(op.transpose) + pm) / 12.0f) * noteFreq;
+                    f = exp2[0](offsets.frequency[0][i] / 12.0f) * frame.voicedFreq[track];
+                    nf = exp2[2]((static_cast<float>(op.transpose) + pm) / 12.0f) * noteFreq;
                 }
                 else if (!op.fixed)
                 {
                     const float c = op.coarse > 0 ? static_cast<float>(op.coarse) : 0.5f;
                     const float det = static_cast<float>(op.detune) * 0.0005f * detuneKeyScale;
-                    f = fastExp2(det) * (static_cast<float>(op.fine) * 0.01f + 1.0f) * c *
+                    f = exp2[0](det) * (static_cast<float>(op.fine) * 0.01f + 1.0f) * c *
                         noteFreq *
-                        fastExp2((pm + v.freqEg[i].value + offsets.frequency[0][i]) / 12.0f);
-                    nf = fastExp2((static_cast<float>(op.transpose) + pm) / 12.0f) * noteFreq;
+                        exp2[1]((pm + v.freqEg[i].value + offsets.frequency[0][i]) / 12.0f);
+                    nf = exp2[2]((static_cast<float>(op.transpose) + pm) / 12.0f) * noteFreq;
                 }
                 else
                 {
@@ -295,9 +296,9 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                         static_cast<float>(op.freqMod) * 0.142857164f * fmd * lfo1 +
                         static_cast<float>(op.noteScale) * keyFromMiddleC * 0.00084175088f +
                         offsets.frequency[0][i] / 12.0f;
-                    f = fastExp2(x) * fixedFrequency(op.coarse, op.fine);
-                    nf = fastExp2((static_cast<float>(op.transpose) + (op.form == 7 ? pm : 0.0f)) /
-                                  12.0f) *
+                    f = exp2[0](x) * v.memo.voicedFixed[i](op.coarse, op.fine);
+                    nf = exp2[2]((static_cast<float>(op.transpose) + (op.form == 7 ? pm : 0.0f)) /
+                                 12.0f) *
                          noteFreq;
                 }
                 v.voicedFreq[i] = std::min(f, 0.49f * sampleRate);
@@ -311,10 +312,19 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                                                static_cast<float>(op.bwRes) + offsets.width[0][i],
                                            0.0f, 99.0f) *
                                 0.125f;
-                v.voicedWidth[i] = 0.322580665f / fastExp2(w);
+                v.voicedWidth[i] = 0.322580665f / exp2[3](w);
                 v.voicedWindow[i] = std::clamp(op.skirt, 0, 7) + (op.form == 7 ? 0 : 8);
-                v.ops[i].setup(op.form, v.voicedNoteFreq[i], v.voicedFreq[i], v.voicedWidth[i],
-                               v.voicedWindow[i], op.bwRes, sampleRate);
+                // Like the noise set-up below, a pure function of its arguments that leaves the
+                // running grains alone: skipped while they stay the same.
+                const PartVoice::GrainSetupKey grainKey{op.form,          v.voicedNoteFreq[i],
+                                                        v.voicedFreq[i],  v.voicedWidth[i],
+                                                        v.voicedWindow[i], op.bwRes, sampleRate};
+                if (std::memcmp(&grainKey, &v.grainSetupKey[i], sizeof(grainKey)) != 0)
+                {
+                    v.ops[i].setup(op.form, v.voicedNoteFreq[i], v.voicedFreq[i],
+                                   v.voicedWidth[i], v.voicedWindow[i], op.bwRes, sampleRate);
+                    v.grainSetupKey[i] = grainKey;
+                }
 
                 float level = egDb + offsets.level[0][i] +
                               static_cast<float>(op.egBias) * egBiasCtl * 3.4285717f;
@@ -334,7 +344,7 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                     level -= static_cast<float>(voice.carrierAtt[i]) * 1.5f;
 
                 level = std::min(level, 24.0f);
-                gain = level <= -95.0f ? 0.0f : fastExp2(level * dbToExp2);
+                gain = level <= -95.0f ? 0.0f : exp2[4](level * dbToExp2);
                 if (fromSeq)
                     gain *= v.fseqLevel[i];
             }
@@ -344,6 +354,7 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
         // ---- Unvoiced operator i ----
         {
             const UnvoicedOp& nop = voice.nops[i];
+            Exp2Memo* exp2 = v.memo.unvoiced[i];
             const int n = 8 + i;
             v.freqEg[n].step(dt);
             const float egDb = v.ampEg[n].step(dt);
@@ -363,15 +374,15 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                 else if (nop.mode == 2 && voice.ops[i].form == 7)
                     base = v.voicedFreq[i];
                 else
-                    base = fixedFrequency(nop.coarse, nop.fine) *
-                           fastExp2(static_cast<float>(nop.freqMod) * 0.142857164f * fmd * lfo1 +
+                    base = v.memo.unvoicedFixed[i](nop.coarse, nop.fine) *
+                           exp2[0](static_cast<float>(nop.freqMod) * 0.142857164f * fmd * lfo1 +
                                     static_cast<float>(nop.freqBias) * freqBiasCtl * 0.142857149f +
                                     static_cast<float>(nop.noteScale) * keyFromMiddleC *
                                         0.00084175088f +
                                     v.freqEg[n].value / 12.0f);
                 v.unvoicedFreq[i] = std::min(
-                    fastExp2((static_cast<float>(nop.transpose) + offsets.frequency[1][i]) /
-                             12.0f) *
+                    exp2[1]((static_cast<float>(nop.transpose) + offsets.frequency[1][i]) /
+                            12.0f) *
                         base,
                     0.45f * sampleRate);
 
@@ -411,7 +422,7 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
 
                 if (level > -95.0f)
                 {
-                    gain = fastExp2(level * dbToExp2);
+                    gain = exp2[2](level * dbToExp2);
                     if (fromSeq)
                         gain *= v.fseqLevel[n];
                 }
@@ -448,7 +459,7 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
             static_cast<float>(params.cutoff + voice.cutoff),
         0.0f, 127.0f);
     // 17.4 Hz at 0, about 26.6 kHz at 127.
-    v.cutoffHz = 17.4f * fastExp2(c / 12.0f);
+    v.cutoffHz = 17.4f * v.memo.cutoff(c / 12.0f);
 
     const float resVel =
         std::floor(static_cast<float>(voice.resVel) * 4.2857146f * (velocity - 0.5f) + 0.5f);

@@ -196,21 +196,20 @@ void Part::renderVoice(PartVoice& v, const VoiceData& voice, const PartParams& p
         v.feedbackHistory[0] = last;
     }
 
-    for (int k = 0; k < 8; ++k)
-    {
-        if (renderUnvoiced & (1u << k))
-            v.opGain[8 + k] = operator_blocks::addNoiseBlock(v.nops[k], v.opGain[8 + k],
-                                                             v.opGainStep[8 + k], noise, n);
-    }
+    operator_blocks::addNoiseBands(v.nops, renderUnvoiced, v.opGain + 8, v.opGainStep + 8, noise,
+                                   n);
 
     const float voicedGain = v.voicedGain;
     const float noiseGain = v.noiseGain;
     float* work = voiceWork.data();
+    // Two loops, because the clamp's selects and the arithmetic after them only vectorise apart.
     for (int i = 0; i < n; ++i)
     {
         const float mix = (noise[i] * noiseGain + voiced[i] * voicedGain) * 0.5f;
-        work[i] = 2.0f * padeTanh(std::clamp(mix, -clipLimit, clipLimit));
+        work[i] = std::clamp(mix, -clipLimit, clipLimit);
     }
+    for (int i = 0; i < n; ++i)
+        work[i] = 2.0f * padeTanh(work[i]);
 
     if (params.filter)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Envelopes.h"
+#include "Exp2Memo.h"
 #include "FseqPlayhead.h"
 #include "GrainOperator.h"
 #include "Lfo.h"
@@ -73,6 +74,34 @@ struct PartVoice
         float sampleRate = 0.0f;
     };
     NoiseSetupKey noiseSetupKey[numVoiced];
+
+    // The arguments of each voiced operator's last set-up, compared bit for bit (a sample rate
+    // of 0 never matches, so the first control step always sets up).
+    struct GrainSetupKey
+    {
+        int32_t form = 0;
+        float noteFreq = 0.0f;
+        float carrierFreq = 0.0f;
+        float width = 0.0f;
+        int32_t window = 0;
+        int32_t bwRes = 0;
+        float sampleRate = 0.0f;
+    };
+    GrainSetupKey grainSetupKey[numVoiced];
+
+    // The control step's exponentials, each remembering its last argument.
+    struct ControlMemo
+    {
+        Exp2Memo noteFreq;
+        Exp2Memo detuneKeyScale;
+        Exp2Memo fseqSmooth;
+        Exp2Memo cutoff;
+        Exp2Memo voiced[numVoiced][5];
+        Exp2Memo unvoiced[numVoiced][3];
+        FixedFrequencyMemo voicedFixed[numVoiced];
+        FixedFrequencyMemo unvoicedFixed[numVoiced];
+    };
+    ControlMemo memo;
 
     // Key up: the envelopes go to their release stages and a sequence loop stops repeating.
     // The sustained mark is left to the caller.

@@ -47,12 +47,18 @@ void VoiceFilter::processBlock(float* samples, int n, float drive, bool saturate
     VoiceFilter f = *this;
     if (saturate)
     {
+        // The saturation needs no filter state, so it runs first in loops of its own that the
+        // compiler can vectorise (the clamp's selects and the arithmetic after them only
+        // vectorise apart); the filter's recursion then runs alone.
         for (int i = 0; i < n; ++i)
         {
-            float x = drive * samples[i];
-            x = x < -4.97f ? -4.97f : (x > 4.97f ? 4.97f : x);
-            samples[i] = f.tick<Response>(padeTanh(x)) * makeup;
+            const float x = drive * samples[i];
+            samples[i] = x < -4.97f ? -4.97f : (x > 4.97f ? 4.97f : x);
         }
+        for (int i = 0; i < n; ++i)
+            samples[i] = padeTanh(samples[i]);
+        for (int i = 0; i < n; ++i)
+            samples[i] = f.tick<Response>(samples[i]) * makeup;
     }
     else
     {

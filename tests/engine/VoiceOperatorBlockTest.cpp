@@ -54,6 +54,48 @@ TEST(VoiceOperatorBlocks, GrainBlocksMatchPerSampleCalls)
     }
 }
 
+// An operator feeding back onto itself: each sample's modulation also holds the two outputs
+// before it, so the block must carry that history sample by sample, across blocks too.
+TEST(VoiceOperatorBlocks, SelfFeedbackBlocksMatchPerSampleCalls)
+{
+    uint32_t seed = 999;
+    for (int form = 0; form < 8; ++form)
+    {
+        GrainOperator a, b;
+        float history[2] = {};
+        float h0 = 0.0f, h1 = 0.0f;
+        constexpr float scale = 0.25f;
+        std::vector<float> mod(16), blockOut(16);
+        float gainA = 0.3f, gainB = 0.3f;
+        for (int step = 0; step < 200; ++step)
+        {
+            const float carrier = 70.0f + 53.0f * static_cast<float>(step % 30);
+            for (GrainOperator* op : {&a, &b})
+                op->setup(form, 110.0f, carrier, 0.003f, step % 16, 2, 48000.0f);
+            for (float& m : mod)
+            {
+                seed = xorshift32(seed);
+                m = 0.5f * xorshiftToBipolar(seed);
+            }
+            const float gainStep = (step % 2 == 0 ? 0.02f : -0.015f) / 16.0f;
+            gainB = operator_blocks::renderGrainBlock<true, true>(
+                b, mod.data(), gainB, gainStep, blockOut.data(), 16, {history, scale});
+            for (int i = 0; i < 16; ++i)
+            {
+                const float m = mod[static_cast<size_t>(i)] + (h0 + h1) * scale;
+                const float expected = gainA * a.processSample(m);
+                gainA += gainStep;
+                h1 = h0;
+                h0 = expected;
+                ASSERT_EQ(blockOut[static_cast<size_t>(i)], expected)
+                    << "form " << form << " step " << step << " sample " << i;
+            }
+            ASSERT_EQ(history[0], h0);
+            ASSERT_EQ(history[1], h1);
+        }
+    }
+}
+
 TEST(VoiceOperatorBlocks, NoiseBlocksMatchPerSampleCalls)
 {
     for (float centre : {100.0f, 3000.0f, 30000.0f, -20.0f})
