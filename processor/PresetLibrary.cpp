@@ -188,8 +188,9 @@ std::vector<LibraryEntry> readUserPresets(const juce::File& folder)
         if (json.getDynamicObject() == nullptr)
             continue;
         LibraryEntry entry;
-        entry.name = json.getProperty("name", {}).toString().trim();
-        if (entry.name.isEmpty())
+        // The name is listed as written; only a blank one gives way to the file name.
+        entry.name = json.getProperty("name", {}).toString();
+        if (entry.name.trim().isEmpty())
             entry.name = file.getFileNameWithoutExtension();
         entry.category = "User";
         entry.json = json;

@@ -148,6 +148,9 @@ void MorvaneProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
     {
         part.allNotesOff();
         std::fill(std::begin(midiHeld), std::end(midiHeld), false);
+        // The on-screen key-ups of this stretch are dropped below, so a key held on screen
+        // would otherwise stay lit after bypass ends.
+        std::fill(std::begin(guiHeld), std::end(guiHeld), false);
         bypassed = true;
     }
     // Keys pressed on screen while bypassed are dropped here; left queued they would all fire

@@ -217,3 +217,38 @@ TEST_F(BlockProcessing, DisplayValuesFollowTheBlock)
     EXPECT_EQ(processor->display.scopeWrite.load(), (3 * block + 4000) % 4096) << "the ring wraps";
     EXPECT_GE(processor->scratchLeft.size(), 4000u) << "a longer block grows the scratch";
 }
+
+// Key lights are the union of the on-screen and the MIDI keys; an on-screen allOff and a
+// stretch of bypass both leave no key lit, whichever keyboard held it.
+TEST_F(BlockProcessing, KeyLightsClearOnAllOffAndThroughBypass)
+{
+    processor->pushGuiNote(GuiNoteType::noteOn, 60, 100);
+    auto midi = midiOf({{juce::MidiMessage::noteOn(2, 62, 0.9f), 0}});
+    renderBlock(*processor, midi);
+    ASSERT_TRUE(processor->display.keyLit[60].load());
+    ASSERT_TRUE(processor->display.keyLit[62].load());
+
+    processor->pushGuiNote(GuiNoteType::allOff, 0, 100);
+    renderBlock(*processor);
+    EXPECT_EQ(activeVoices(*processor), 0);
+    EXPECT_FALSE(processor->display.keyLit[60].load());
+    EXPECT_FALSE(processor->display.keyLit[62].load()) << "also the key that MIDI still holds";
+
+    // Held on each keyboard when bypass starts, released on each while bypassed.
+    processor->pushGuiNote(GuiNoteType::noteOn, 64, 100);
+    auto held = midiOf({{juce::MidiMessage::noteOn(1, 66, 0.9f), 0}});
+    renderBlock(*processor, held);
+    ASSERT_TRUE(processor->display.keyLit[64].load());
+    ASSERT_TRUE(processor->display.keyLit[66].load());
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer none;
+    processor->processBlockBypassed(buffer, none);
+    processor->pushGuiNote(GuiNoteType::noteOff, 64, 0);
+    auto release = midiOf({{juce::MidiMessage::noteOff(1, 66), 0}});
+    processor->processBlockBypassed(buffer, release);
+
+    renderBlock(*processor);
+    for (const int key : {64, 66})
+        EXPECT_FALSE(processor->display.keyLit[key].load()) << "key " << key;
+}

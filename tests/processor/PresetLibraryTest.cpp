@@ -463,6 +463,8 @@ TEST_F(PresetLibrary, UserFolderWithBadFiles)
     presets.getChildFile("No Name.json").replaceWithText("{ \"category\": \"Bs\", \"params\": { \"cutoff\": 5 } }");
     presets.getChildFile("b named.json").replaceWithText("{ \"name\": \"Beta\" }");
     presets.getChildFile("A first.json").replaceWithText("{ \"name\": \"Alpha\" }");
+    presets.getChildFile("c spaced.json").replaceWithText("{ \"name\": \"  Gamma \" }");
+    presets.getChildFile("d blank.json").replaceWithText("{ \"name\": \"  \" }");
     presets.getChildFile("notes.txt").replaceWithText("{ \"name\": \"Text\" }");
     presets.getChildFile(".x.json.saving").replaceWithText("{ \"name\": \"Temp\" }");
     presets.getChildFile(".hidden.json").replaceWithText("{ \"name\": \"Hidden\" }");
@@ -475,10 +477,12 @@ TEST_F(PresetLibrary, UserFolderWithBadFiles)
         if (!e.isFactory)
             names.add(e.name + "/" + e.category);
     // Sorted by path ignoring case; the broken, the array, the empty and the hidden are skipped.
-    EXPECT_EQ(names.joinIntoString(", "), "Alpha/User, Beta/User, No Name/User");
-    EXPECT_EQ(p.getNumPrograms(), 35);
+    // A name is listed as written; a blank one gives way to the file name.
+    EXPECT_EQ(names.joinIntoString(", "),
+              "Alpha/User, Beta/User,   Gamma /User, d blank/User, No Name/User");
+    EXPECT_EQ(p.getNumPrograms(), 37);
 
-    p.loadPreset(34);
+    p.loadPreset(36);
     EXPECT_EQ(p.presetName.get(), "Init"); // no "name": the default preset name
     EXPECT_EQ(plainValue(p, "cutoff"), 5.0f);
 }

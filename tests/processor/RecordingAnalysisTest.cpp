@@ -376,3 +376,28 @@ TEST_F(RecordingFiles, FloatFileWithNonFiniteSamples)
         ASSERT_TRUE(std::isfinite(v));
     EXPECT_TRUE(allFinite(analyzeRecordingFile(file).fseq));
 }
+
+// A frame without an admissible LPC root (here: silence) places its voiced formants at 500 Hz
+// and then 1.25 times the one below, never above 0.48 of the decimated rate.
+TEST(RecordingAnalysis, FramesWithoutFormantsGetTheFallbackLadder)
+{
+    struct Case
+    {
+        float rate;
+        float freq[8];
+    };
+    const Case cases[] = {
+        {48000.0f, {500.0f, 625.0f, 781.25f, 976.5625f, 1220.703125f, 1525.878906f, 1907.348633f,
+                    2384.185791f}},
+        {3000.0f, {500.0f, 625.0f, 781.25f, 976.5625f, 1220.703125f, 1440.0f, 1440.0f, 1440.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        const Fseq fseq = analyzeRecording(std::vector<float>(static_cast<size_t>(c.rate), 0.0f),
+                                           c.rate, "Ladder");
+        ASSERT_GE(fseq.frames.size(), 3u) << c.rate;
+        for (const auto& frame : fseq.frames)
+            for (int i = 0; i < 8; ++i)
+                ASSERT_FLOAT_EQ(frame.voicedFreq[i], c.freq[i]) << c.rate << " Hz, op " << i;
+    }
+}
