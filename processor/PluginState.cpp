@@ -1,4 +1,5 @@
 #include "FseqText.h"
+#include "JsonText.h"
 #include "MorvaneProcessor.h"
 #include "VoiceJson.h"
 
@@ -71,7 +72,9 @@ void MorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (voiceText.isNotEmpty())
     {
         // A damaged voice text keeps the edit voice rather than replacing it with the default.
-        const auto parsed = juce::JSON::parse(voiceText);
+        // The text comes from the host, so it goes through the parser wrapper that refuses
+        // numbers too long for JUCE's parser.
+        const auto parsed = qarv::zoxt::parseJsonText(voiceText);
         if (parsed.getDynamicObject() != nullptr)
             setVoice(qarv::zoxt::voiceFromJson(parsed));
     }

@@ -6,6 +6,7 @@
 #include "FactoryResources.h"
 #include "FseqText.h"
 #include "GuiNoteEvent.h"
+#include "JsonText.h"
 #include "MorvaneProcessor.h"
 #include "ParamTable.h"
 #include "VoiceJson.h"
@@ -38,7 +39,7 @@ juce::var parseFactoryResource(const juce::String& name)
     const char* data = FactoryResources::getNamedResource(name.toRawUTF8(), size);
     if (data == nullptr || size <= 0)
         return {};
-    return juce::JSON::parse(juce::String::fromUTF8(data, size));
+    return qarv::zoxt::parseJsonText(juce::String::fromUTF8(data, size));
 }
 
 // The shortest decimal text that reads back as the same float, so that saved parameters look
@@ -184,7 +185,7 @@ std::vector<LibraryEntry> readUserPresets(const juce::File& folder)
     for (const auto& file : files)
     {
         // An array counts as an object to juce::var: only a real JSON object is a preset.
-        const juce::var json = juce::JSON::parse(file.loadFileAsString());
+        const juce::var json = qarv::zoxt::parseJsonText(file.loadFileAsString());
         if (json.getDynamicObject() == nullptr)
             continue;
         LibraryEntry entry;

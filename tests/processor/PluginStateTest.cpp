@@ -189,7 +189,10 @@ TEST_F(PluginState, EmptyOrDamagedVoiceTextKeepsTheEditVoice)
     VoiceData voice;
     voice.name = "Keep Me";
     target->setVoice(voice);
-    for (const char* text : {"", "not json {", "[1, 2, 3]"})
+    // The last text parses with JUCE's own parser only by overflowing it, so it counts as
+    // damaged too.
+    for (const char* text : {"", "not json {", "[1, 2, 3]",
+                             R"({"name": "Wild", "algorithm": 1234567890123456789012345})"})
     {
         const juce::String xml = juce::String("<Morvane presetName=\"P\" program=\"1\" voice=\"")
                                  + juce::String(text).replace("\"", "&quot;") + "\"/>";

@@ -459,6 +459,9 @@ TEST_F(PresetLibrary, UserFolderWithBadFiles)
     presets.createDirectory();
     presets.getChildFile("broken.json").replaceWithText("{ \"name\": \"Broken\", ");
     presets.getChildFile("array.json").replaceWithText("[1, 2, 3]");
+    // A number too long for the JSON parser makes the file unreadable, not a wrapped value.
+    presets.getChildFile("huge.json").replaceWithText(
+        "{ \"name\": \"Huge\", \"params\": { \"cutoff\": 12345678901234567890123 } }");
     presets.getChildFile("empty.json").replaceWithText("");
     presets.getChildFile("No Name.json").replaceWithText("{ \"category\": \"Bs\", \"params\": { \"cutoff\": 5 } }");
     presets.getChildFile("b named.json").replaceWithText("{ \"name\": \"Beta\" }");
@@ -476,7 +479,8 @@ TEST_F(PresetLibrary, UserFolderWithBadFiles)
     for (const auto& e : p.library)
         if (!e.isFactory)
             names.add(e.name + "/" + e.category);
-    // Sorted by path ignoring case; the broken, the array, the empty and the hidden are skipped.
+    // Sorted by path ignoring case; the broken, the array, the huge, the empty and the hidden are
+    // skipped.
     // A name is listed as written; a blank one gives way to the file name.
     EXPECT_EQ(names.joinIntoString(", "),
               "Alpha/User, Beta/User,   Gamma /User, d blank/User, No Name/User");

@@ -156,10 +156,60 @@ TEST_F(SysexImport, SequencesOnlyKeepTheBankAndTheLastOneStaysCurrent)
 // A sequence without a name is named after the file, whatever separator the path uses.
 TEST_F(SysexImport, UnnamedSequenceTakesTheFileName)
 {
-    auto fseq = testSequence(128, "");
-    EXPECT_EQ(processor->importSysexFile(write("my_sequence_01.syx", {fseqMessage(fseq)})),
-              "Imported 1 Fseq");
-    EXPECT_EQ(processor->currentFseq.name, "my_seque");
+    const struct
+    {
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {"my_sequence_01.syx", "my_seque"},
+        {"C:\\dumps\\my_sequence_01.syx", "my_seque"}, // a Windows path kept as one name
+        {"a.b.syx", "a.b"},                              // only the last extension goes
+        {"noext", "noext"},
+        {".syx", ".syx"}, // a dot at the name's start is no extension
+    };
+    const auto message = fseqMessage(testSequence(128, ""));
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(processor->importSysexFile(write(c.file, message)), "Imported 1 Fseq") << c.file;
+        EXPECT_EQ(processor->currentFseq.name, c.name) << c.file;
+    }
+}
+
+// Which messages count as a voice or a sequence, by address high byte and payload size.
+TEST_F(SysexImport, AddressAndPayloadSizeDecideWhatAMessageIs)
+{
+    const auto voice = qarv::zoxt::encodeVoiceBulk(voiceNumbered(4));
+    const auto sequence = qarv::zoxt::encodeFseqBulk(testSequence(8, "Eight"));
+    const auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + n); };
+    const juce::String none = "No FS1R voice or Fseq found in m.syx";
+
+    const struct
+    {
+        uint8_t address;
+        Bytes payload;
+        juce::String status;
+    } cases[] = {
+        {0x40, voice, "Imported 1 voice"},
+        {0x41, voice, "Imported 1 voice"},
+        {0x42, voice, "Imported 1 voice"},
+        {0x43, voice, "Imported 1 voice"},
+        {0x51, voice, "Imported 1 voice"},
+        {0x44, voice, none},
+        {0x50, voice, none},
+        {0x40, cut(voice, 607), none},
+        {0x60, cut(sequence, 432), "Imported 1 Fseq"},
+        {0x61, cut(sequence, 432), "Imported 1 Fseq"},
+        {0x70, cut(sequence, 432), "Imported 1 Fseq"},
+        {0x60, cut(sequence, 431), none},
+        {0x62, sequence, none},
+        {0x71, sequence, none},
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = write("m.syx", qarv::zoxt::makeBulkMessage(c.address, c.payload));
+        EXPECT_EQ(processor->importSysexFile(file), c.status)
+            << "address " << int(c.address) << ", " << c.payload.size() << " bytes";
+    }
 }
 
 TEST_F(SysexImport, FilesWithNothingUsableReportAndChangeNothing)
