@@ -82,7 +82,9 @@ TEST(ParamTable, RowsOrderAndGlobals)
             EXPECT_TRUE(std::strcmp(row.id, "authentic") == 0 || std::strcmp(row.id, "output") == 0);
         }
         if (row.steps > 0 && row.choices == nullptr)
+        {
             EXPECT_EQ(row.steps, static_cast<int>(row.max - row.min) + 1) << row.id;
+        }
         EXPECT_GE(row.def, row.min) << row.id;
         EXPECT_LE(row.def, row.max) << row.id;
     }
