@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 
 using namespace qarv::zoxt::ui;
@@ -306,4 +307,74 @@ TEST_F(RackViewTest, LcdDrawsTheSuppliedLinesAndGoesDarkWithThePower)
     const auto c = dark.getPixelAt(juce::roundToInt(glass.getCentreX()),
                                    juce::roundToInt(glass.getCentreY()));
     EXPECT_LT(c.getBrightness(), 0.3f);
+}
+
+namespace
+{
+// Which of the LCD's indicator arrows are drawn dark (lit) in a picture of the panel.
+std::map<juce::String, bool> litArrows(RackView& rack)
+{
+    constexpr float scale = 2.0f;
+    const auto picture = rack.createComponentSnapshot(rack.getLocalBounds(), true, scale);
+    const float k = 2.0f * static_cast<float>(rack.getWidth()) / 3861.0f; // pixels per unit
+    const auto glass = rack.lcdBounds() / k;                               // panel units
+    const float pitch = (glass.getWidth() - 10.0f) / 144.0f;
+    const float y = glass.getBottom() - 3.2f * pitch + 0.7f * pitch; // inside the triangle
+    const std::pair<const char*, float> labels[] = {
+        {"PART", 94.6f}, {"MIDI", 106.4f}, {"BANK/PGM#", 120.2f}, {"VOL", 132.2f},
+        {"FLT", 138.5f}, {"PAN", 144.8f},  {"REV", 151.3f},       {"VAR", 158.0f},
+        {"INS", 164.1f}, {"KEY", 171.3f}};
+    std::map<juce::String, bool> lit;
+    for (const auto& [text, x] : labels)
+    {
+        const auto c = picture.getPixelAt(juce::roundToInt(x * 4.0f * k * scale),
+                                          juce::roundToInt(y * k * scale));
+        lit[text] = c.getBrightness() < 0.35f;
+    }
+    return lit;
+}
+
+void setRaw(MorvaneProcessor& processor, const char* id, float raw)
+{
+    auto* param = processor.parameters.getParameter(id);
+    ASSERT_NE(param, nullptr) << id;
+    param->setValueNotifyingHost(param->convertTo0to1(raw));
+}
+} // namespace
+
+TEST_F(RackViewTest, LcdArrowsLightFromTheParametersAndMidi)
+{
+    for (const char* id : {"volume", "filter", "pan", "rev_type", "var_type", "ins_type", "mono"})
+        setRaw(processor, id, 0.0f);
+    processor.midiActivity = false;
+    rack.timerCallback();
+
+    auto lit = litArrows(rack);
+    for (const char* label : {"PART", "BANK/PGM#"})
+        EXPECT_TRUE(lit[label]) << label << " is always lit";
+    for (const char* label : {"MIDI", "VOL", "FLT", "PAN", "REV", "VAR", "INS", "KEY"})
+        EXPECT_FALSE(lit[label]) << label;
+
+    // Raw values: a pan just off the centre stays dark, either side beyond 0.01 lights.
+    const std::tuple<const char*, float, const char*, bool> cases[] = {
+        {"volume", 0.5f, "VOL", true},    {"filter", 1.0f, "FLT", true},
+        {"pan", 0.005f, "PAN", false},    {"pan", -0.5f, "PAN", true},
+        {"pan", 0.5f, "PAN", true},       {"rev_type", 1.0f, "REV", true},
+        {"var_type", 1.0f, "VAR", true},  {"ins_type", 1.0f, "INS", true},
+        {"mono", 1.0f, "KEY", true},
+    };
+    for (const auto& [id, raw, label, wanted] : cases)
+    {
+        setRaw(processor, id, raw);
+        EXPECT_EQ(litArrows(rack)[label], wanted) << id << " = " << raw;
+    }
+
+    // MIDI activity lights its arrow once per tick and goes out on the next quiet one.
+    processor.midiActivity = true;
+    rack.timerCallback();
+    EXPECT_TRUE(rack.isMidiLit());
+    EXPECT_TRUE(litArrows(rack)["MIDI"]);
+    EXPECT_FALSE(processor.midiActivity.load());
+    rack.timerCallback();
+    EXPECT_FALSE(litArrows(rack)["MIDI"]);
 }
