@@ -1,3 +1,4 @@
+#include "ProcessorTestSupport.h"
 #include "MessagePump.h"
 #include "MorvaneProcessor.h"
 #include "SyntheticVoice.h"
@@ -13,17 +14,8 @@
 namespace
 {
 
-float plainValue(MorvaneProcessor& p, const char* id)
-{
-    auto* parameter = p.parameters.getParameter(id);
-    return parameter->convertFrom0to1(parameter->getValue());
-}
-
-void setPlain(MorvaneProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using morvane_test::plainValue;
+using morvane_test::setPlain;
 
 // Writes a mono 16-bit WAV of a sung vowel at 140 Hz (formants 650, 1100, 2500 Hz).
 juce::File writeTone(const juce::File& file, double seconds, double rate = 44100.0)

@@ -1,3 +1,4 @@
+#include "ProcessorTestSupport.h"
 #include "FactoryResources.h"
 #include "FseqText.h"
 #include "ManualResources.h"
@@ -20,17 +21,8 @@ using namespace qarv::zoxt;
 namespace
 {
 
-float plainValue(MorvaneProcessor& p, const char* id)
-{
-    auto* parameter = p.parameters.getParameter(id);
-    return parameter->convertFrom0to1(parameter->getValue());
-}
-
-void setPlain(MorvaneProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
+using morvane_test::plainValue;
+using morvane_test::setPlain;
 
 struct SequenceRow
 {

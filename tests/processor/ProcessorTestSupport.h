@@ -93,6 +93,13 @@ inline float plainValue(MorvaneProcessor& processor, const char* id)
     return processor.parameters.getRawParameterValue(id)->load();
 }
 
+// Sets a parameter by its plain value, notifying the host, as the editor does.
+inline void setPlain(MorvaneProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
 inline juce::String voiceText(const qarv::zoxt::VoiceData& voice)
 {
     return juce::JSON::toString(qarv::zoxt::voiceToJson(voice), true);
