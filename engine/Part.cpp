@@ -191,7 +191,9 @@ void Part::startVoice(PartVoice& v, int key, float velocity, const VoiceData& vo
 
     const bool fulltimeGlide = params.porta && params.portaFulltime && lastKey >= 0;
     setupPortamento(v, key, params, legato || fulltimeGlide);
-    if (!wasActive && fulltimeGlide)
+    // Only a voice that actually glides starts from the last key: with a portamento time of 0
+    // nothing would ever move it on to its own key.
+    if (!wasActive && fulltimeGlide && v.glideRate > 0.0f)
         v.currentNote = static_cast<float>(lastKey);
 
     lastKey = key;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace qarv::zoxt;
 using part_rig::prepareDry;
@@ -226,6 +228,111 @@ TEST(PartFseq, DelaySpeedAndScratch)
     scratch.noteOn(60, 127, voice, scratch.partParams);
     renderVoices(scratch, voice, 4800, &fseq);
     EXPECT_FLOAT_EQ(scratch.voices[0].playhead.position, 511.0f * 0.5f);
+}
+
+// The loop comes from the sequence itself while the part's loop end is 0 ("From Fseq"), else
+// from the part: its end limited to the last frame, its start clamped into the sequence.
+TEST(PartFseq, LoopFromTheSequenceOrFromThePart)
+{
+    struct Case
+    {
+        const char* name;
+        int partStart, partEnd, partRound;
+        float low, high; // the range the position sweeps once looping
+        bool backAndForth;
+    };
+    const Case cases[] = {
+        {"sequence loop, one-way", 0, 0, 1, 5.0f, 10.0f, false},
+        {"part loop, end past the last frame, one-way", 20, 100, 0, 20.0f, 39.0f, false},
+        {"part loop, start below 0, round", -5, 30, 1, 0.0f, 30.0f, true},
+    };
+    Fseq fseq = sequenceOf(40);
+    fseq.loopStart = 5;
+    fseq.loopEnd = 10;
+    fseq.loopMode = 0;
+    for (const Case& c : cases)
+    {
+        Part part;
+        prepareDry(part);
+        part.partParams.fseq = true;
+        part.partParams.fseqLoopStart = c.partStart;
+        part.partParams.fseqLoopEnd = c.partEnd;
+        part.partParams.fseqRound = c.partRound;
+        VoiceData voice;
+        voice.ops[0].eg.level[3] = 50; // keeps sounding, so the playhead keeps being driven
+        part.noteOn(60, 127, voice, part.partParams);
+        renderVoices(part, voice, 24000, &fseq); // half a second: well inside the loop
+        float lowest = 1000.0f, highest = -1.0f;
+        bool backward = false;
+        for (int i = 0; i < 3000; ++i)
+        {
+            renderVoices(part, voice, 16, &fseq);
+            backward = backward || part.voices[0].playhead.direction < 0;
+            lowest = std::min(lowest, part.voices[0].playhead.position);
+            highest = std::max(highest, part.voices[0].playhead.position);
+        }
+        EXPECT_GE(lowest, c.low - 1e-3f) << c.name;
+        EXPECT_LE(lowest, c.low + 0.5f) << c.name;
+        EXPECT_LE(highest, c.high + 1e-3f) << c.name;
+        EXPECT_GE(highest, c.high - 0.5f) << c.name;
+        EXPECT_EQ(backward, c.backAndForth) << c.name;
+        EXPECT_TRUE(part.voices[0].playhead.running) << c.name;
+    }
+}
+
+// On the sequence an operator's level follows the frame levels (0.75 dB a step) and the
+// sequence's velocity sensitivity; its own level, velocity sensitivity and level scaling do
+// not apply.
+TEST(PartFseq, SequenceLevelsAndVelocity)
+{
+    struct Case
+    {
+        const char* name;
+        int velocity;
+        int frameLevel;
+        int velLevel;
+        double expectedDb; // against frame level 127 at full velocity
+    };
+    const double vel64 = 64.0 / 127.0 - 1.0;
+    const Case cases[] = {
+        {"frame level 127", 127, 127, 0, 0.0},
+        {"frame level 87", 127, 87, 0, -30.0},
+        {"velocity without sensitivity", 64, 127, 0, 0.0},
+        {"velocity at sensitivity 7", 64, 127, 7, 7 * 0.375 * vel64},
+    };
+    const auto targetDb = [](int velocity, int frameLevel, int velLevel)
+    {
+        Fseq fseq = sequenceOf(400);
+        for (auto& f : fseq.frames)
+            f.voicedLevel[0] = f.unvoicedLevel[0] = static_cast<uint8_t>(frameLevel);
+        Part part;
+        prepareDry(part);
+        part.partParams.fseq = true;
+        part.partParams.fseqVelLevel = velLevel;
+        VoiceData voice;
+        for (int i = 0; i < 8; ++i)
+            voice.ops[i].level = voice.nops[i].level = 0;
+        voice.ops[0].fseq = true;
+        voice.ops[0].ampVel = 7;     // not on the sequence
+        voice.ops[0].rightDepth = 99; // nor this
+        voice.nops[0].fseq = true;
+        voice.nops[0].ampVel = 7;
+        voice.nops[0].levelKeyScale = 8;
+        part.noteOn(72, velocity, voice, part.partParams);
+        renderVoices(part, voice, 24000, &fseq);
+        PartVoice& v = part.voices[0];
+        part.updateVoiceControl(v, voice, &fseq, part.partParams, 16.0f / 48000.0f);
+        const auto db = [&v](int i)
+        { return 20.0 * std::log10(static_cast<double>(v.opGain[i] + 16.0f * v.opGainStep[i])); };
+        return std::pair<double, double>{db(0), db(8)};
+    };
+    const auto reference = targetDb(127, 127, 0);
+    for (const Case& c : cases)
+    {
+        const auto got = targetDb(c.velocity, c.frameLevel, c.velLevel);
+        EXPECT_NEAR(got.first - reference.first, c.expectedDb, 0.02) << c.name;
+        EXPECT_NEAR(got.second - reference.second, c.expectedDb, 0.02) << c.name;
+    }
 }
 
 } // namespace

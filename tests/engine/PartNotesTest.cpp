@@ -150,6 +150,43 @@ TEST(PartVoices, AllocationStealingSustainAndMono)
     }
 }
 
+// The voice limit: the part's setting, at most 16 with the filter in authentic mode, and
+// never below 1 or above 32.
+TEST(PartVoices, VoiceLimit)
+{
+    struct Case
+    {
+        int voices;
+        bool filter;
+        bool authentic;
+        int notes;
+        int expectedActive;
+    };
+    const Case cases[] = {
+        {32, true, true, 20, 16},  {32, false, true, 20, 20}, {32, true, false, 20, 20},
+        {8, true, true, 20, 8},    {0, false, false, 3, 1},   {-4, false, false, 3, 1},
+        {40, false, false, 34, 32},
+    };
+    const VoiceData voice = holdingVoice();
+    for (const Case& c : cases)
+    {
+        Part part;
+        prepareDry(part);
+        part.partParams.voices = c.voices;
+        part.partParams.filter = c.filter;
+        part.partParams.authentic = c.authentic;
+        for (int n = 0; n < c.notes; ++n)
+            part.noteOn(40 + n, 100, voice, part.partParams);
+        EXPECT_EQ(part.activeVoiceCount(), c.expectedActive)
+            << "voices " << c.voices << " filter " << c.filter << " authentic " << c.authentic;
+        // The newest note always sounds.
+        bool newest = false;
+        for (const PartVoice& v : part.voices)
+            newest = newest || (v.active && v.key == 40 + c.notes - 1);
+        EXPECT_TRUE(newest);
+    }
+}
+
 TEST(PartVoices, HeldKeyStackKeepsSixteenKeys)
 {
     Part part;
@@ -234,6 +271,79 @@ TEST(PartVoices, PortamentoTime)
         renderVoices(part, voice, static_cast<int>(glideSeconds * part_rig::sampleRate) + 64);
         EXPECT_FLOAT_EQ(v->currentNote, 60.0f);
         EXPECT_EQ(v->glideRate, 0.0f);
+    }
+}
+
+// Where a note's pitch starts and whether it glides, for the portamento modes: key 48 is
+// played first (held on or released), then key 60. Every case ends on key 60, also a fresh
+// voice in Fulltime mode with a portamento time of 0, which has nothing to glide with.
+TEST(PartVoices, PortamentoStartAndEnd)
+{
+    struct Case
+    {
+        const char* name;
+        bool mono, porta, fulltime;
+        int time;
+        bool firstHeld;
+        float startNote;
+        bool glides;
+    };
+    const Case cases[] = {
+        {"poly fulltime", false, true, true, 60, false, 48.0f, true},
+        {"poly fulltime, time 0", false, true, true, 0, false, 60.0f, false},
+        {"poly fingered", false, true, false, 60, true, 60.0f, false},
+        {"poly porta off", false, false, true, 60, false, 60.0f, false},
+        {"mono fingered legato", true, true, false, 60, true, 48.0f, true},
+        {"mono fingered legato, time 0", true, true, false, 0, true, 60.0f, false},
+        {"mono fulltime after release", true, true, true, 60, false, 48.0f, true},
+        {"mono fulltime after release, time 0", true, true, true, 0, false, 60.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        Part part;
+        prepareDry(part);
+        part.partParams.mono = c.mono;
+        part.partParams.porta = c.porta;
+        part.partParams.portaFulltime = c.fulltime;
+        part.partParams.portaTime = c.time;
+        const VoiceData voice = holdingVoice();
+        part.noteOn(48, 100, voice, part.partParams);
+        renderVoices(part, voice, 480);
+        if (!c.firstHeld)
+            part.noteOff(48, part.partParams);
+        part.noteOn(60, 100, voice, part.partParams);
+        const PartVoice* v = nullptr;
+        for (const PartVoice& pv : part.voices)
+            if (pv.active && pv.gate && pv.key == 60)
+                v = &pv;
+        ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(v->currentNote, c.startNote) << c.name;
+        EXPECT_EQ(v->glideRate > 0.0f, c.glides) << c.name;
+        renderVoices(part, voice, 24000);
+        EXPECT_FLOAT_EQ(v->currentNote, 60.0f) << c.name;
+    }
+
+    // Mono: releasing the newer key glides back to the held one when there is a time, and
+    // jumps there without one.
+    for (int time : {60, 0})
+    {
+        Part part;
+        prepareDry(part);
+        part.partParams.mono = true;
+        part.partParams.porta = true;
+        part.partParams.portaTime = time;
+        const VoiceData voice = holdingVoice();
+        part.noteOn(48, 100, voice, part.partParams);
+        part.noteOn(60, 100, voice, part.partParams);
+        renderVoices(part, voice, 24000);
+        part.noteOff(60, part.partParams);
+        const PartVoice& v = part.voices[0];
+        EXPECT_EQ(v.key, 48);
+        EXPECT_EQ(v.targetNote, 48);
+        EXPECT_FLOAT_EQ(v.currentNote, time > 0 ? 60.0f : 48.0f);
+        renderVoices(part, voice, 24000);
+        EXPECT_FLOAT_EQ(v.currentNote, 48.0f);
+        EXPECT_TRUE(v.gate);
     }
 }
 

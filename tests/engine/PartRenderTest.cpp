@@ -277,6 +277,96 @@ TEST(PartRender, SelfFeedbackMatchesThePerSampleDefinition)
     }
 }
 
+// Every algorithm, rendered block-wise, gives the samples of the plain per-sample definition:
+// operators in index order, each phase-modulated by 3.369 times the sum of its modulators'
+// outputs of the same sample, the feedback destination also by (history[0] + history[1]) *
+// gain / 2 from the source's earlier outputs (also where source and destination differ, as in
+// algorithms 12 and 14), carriers summed, the noise bands added, balance and soft clip.
+TEST(PartRender, EveryAlgorithmMatchesThePerSampleDefinition)
+{
+    for (int algorithm = 0; algorithm < numAlgorithms; ++algorithm)
+    {
+        Part part;
+        prepareDry(part);
+        VoiceData voice;
+        voice.algorithm = algorithm;
+        voice.feedback = 7;
+        for (int i = 0; i < 8; ++i)
+        {
+            // Sines and grain forms, operator 6 unused (level 0) so a gap in the chain shows.
+            voice.ops[i].form = (i * 3 + algorithm) % 8;
+            voice.ops[i].level = i == 5 ? 0 : 90 + i;
+            voice.ops[i].coarse = 1 + i % 3;
+            voice.nops[i].level = i % 4 == 1 ? 80 : 0;
+        }
+        part.partParams.vnBalance = 20;
+        part.noteOn(50, 127, voice, part.partParams);
+        part_rig::renderVoices(part, voice, 480);
+
+        PartVoice& v = part.voices[0];
+        const uint8_t* row = algorithmTable[algorithm];
+        part.setupAlgorithm(row, voice);
+        const AlgorithmRouting& r = part.routing;
+        const int fbSource = static_cast<int8_t>(row[9]);
+        const int fbDest = static_cast<int8_t>(row[10]);
+        for (int step = 0; step < 12; ++step)
+        {
+            part.updateVoiceControl(v, voice, nullptr, part.partParams, 16.0f / 48000.0f);
+            PartVoice reference = v;
+            const uint32_t renderVoiced = r.activeVoiced & ~static_cast<uint32_t>(v.silentVoiced);
+            const uint32_t renderUnvoiced =
+                r.activeUnvoiced & ~static_cast<uint32_t>(v.silentUnvoiced);
+            float left[16] = {}, right[16] = {};
+            part.renderVoice(v, voice, part.partParams, left, right, 16);
+
+            for (int i = 0; i < 16; ++i)
+            {
+                float out[8] = {};
+                float voiced = 0.0f;
+                float noise = 0.0f;
+                for (int j = 0; j < 8; ++j)
+                {
+                    if (!(renderVoiced & (1u << j)))
+                        continue;
+                    float m = 0.0f;
+                    for (int k = 0; k < j; ++k)
+                        if (row[j] & (1u << k))
+                            m += out[k];
+                    m *= 3.369f;
+                    if (j == fbDest)
+                        m += (reference.feedbackHistory[0] + reference.feedbackHistory[1]) *
+                             r.feedbackGain * 0.5f;
+                    out[j] = reference.opGain[j] * reference.ops[j].processSample(m);
+                    reference.opGain[j] += reference.opGainStep[j];
+                    if (row[8] & (1u << j))
+                        voiced += out[j];
+                }
+                if (fbSource >= 0)
+                {
+                    reference.feedbackHistory[1] = reference.feedbackHistory[0];
+                    reference.feedbackHistory[0] = out[fbSource];
+                }
+                for (int k = 0; k < 8; ++k)
+                {
+                    if (!(renderUnvoiced & (1u << k)))
+                        continue;
+                    noise += reference.nops[k].processSample() * reference.opGain[8 + k];
+                    reference.opGain[8 + k] += reference.opGainStep[8 + k];
+                }
+                const float mix =
+                    (noise * reference.noiseGain + voiced * reference.voicedGain) * 0.5f;
+                const float work = 2.0f * padeTanh(std::clamp(mix, -4.97f, 4.97f));
+                ASSERT_NEAR(left[i], reference.panLeft * work, 2e-5f)
+                    << "algorithm " << algorithm + 1 << " step " << step << " sample " << i;
+            }
+            ASSERT_NEAR(v.feedbackHistory[0], reference.feedbackHistory[0], 2e-5f)
+                << "algorithm " << algorithm + 1;
+            ASSERT_NEAR(v.feedbackHistory[1], reference.feedbackHistory[1], 2e-5f)
+                << "algorithm " << algorithm + 1;
+        }
+    }
+}
+
 // Before prepare() there are no buffers: render() writes silence instead of touching them.
 TEST(PartRender, UnpreparedPartRendersSilence)
 {
