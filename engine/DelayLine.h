@@ -61,9 +61,10 @@ public:
     float tap(int t) const { return data[static_cast<size_t>(wrap(pos - t))]; }
 
     // Linear interpolation between the two samples around a fractional delay. The delay is
-    // kept inside the buffer (written so that NaN lands on 0), which bounds every index. The
-    // integer and fractional parts are split before they meet pos, so a long line at a high
-    // sample rate keeps the fraction exact instead of losing it to float rounding of pos - x.
+    // kept inside the buffer (written so that NaN lands on the longest delay), which bounds
+    // every index. The integer and fractional parts are split before they meet pos, so a long
+    // line at a high sample rate keeps the fraction exact instead of losing it to float
+    // rounding of pos - x.
     float read(float delay) const
     {
         const float maxDelay = static_cast<float>(size() - 1);

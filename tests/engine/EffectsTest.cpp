@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -274,6 +275,142 @@ TEST(EffectsVariation, DelayTypesEchoAtTheirTimes)
     }
 }
 
+struct TapCase
+{
+    const char* name;
+    int32_t type;
+    float depth;
+    float sampleRate;
+    double leftDelay; // seconds of the first tap on each side
+    double rightDelay;
+    double leftHeight; // its weight relative to the input
+    double feedback;   // weight of the right tap's first repeat relative to the tap
+};
+
+// At rate 0 the sweep moves so slowly that the first milliseconds read the delays the LFOs
+// start from: the left triangle at its low point (base minus depth), the right one half a
+// cycle on from a quarter (the base); Celeste's sines start at zero on both sides. Ensemble
+// detune holds its fixed offsets. Symphonic halves the taps' sum by 0.6.
+TEST(EffectsVariation, ModulatedTypesReadTheirDelaysAtAnySampleRate)
+{
+    const TapCase cases[] = {
+        {"Chorus depth 1", 1, 1.0f, 48000.0f, 0.0045, 0.009, 1.0, 0.0},
+        {"Chorus depth 0.5", 1, 0.5f, 96000.0f, 0.00675, 0.009, 1.0, 0.0},
+        {"Celeste", 2, 1.0f, 44100.0f, 0.009, 0.009, 1.0, 0.0},
+        {"Flanger depth 1", 3, 1.0f, 48000.0f, 0.0001, 0.0015, 1.0, 0.6},
+        {"Flanger depth 0.5", 3, 0.5f, 192000.0f, 0.0008, 0.0015, 1.0, 0.3},
+        {"Symphonic", 4, 1.0f, 48000.0f, 0.0045, 0.009, 0.6, 0.0},
+        {"Ens Detune depth 0.5", 5, 0.5f, 48000.0f, 0.013, 0.01375, 1.0, 0.0},
+        {"Ens Detune depth 1", 5, 1.0f, 96000.0f, 0.014, 0.0155, 1.0, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float height = 0.5f;
+        FxParams p = bypassed();
+        p.varType = c.type;
+        p.varRate = 0.0f;
+        p.varDepth = c.depth;
+        p.varSend = 1.0f;
+        const auto n = static_cast<size_t>(0.05 * c.sampleRate);
+        const Stereo in = impulse(n, height, height);
+        const Stereo wet = runFresh(c.sampleRate, in, p);
+        const Stereo dry = runFresh(c.sampleRate, in, bypassed());
+        const auto wetL = difference(wet.left, dry.left);
+        const auto wetR = difference(wet.right, dry.right);
+
+        const float threshold = 0.05f * height;
+        const double leftAt = echoCentre(wetL, 1, threshold);
+        const double rightAt = echoCentre(wetR, 1, threshold);
+        // Within a sample: the sweep has moved the delay by less than that.
+        EXPECT_NEAR(leftAt, c.leftDelay * c.sampleRate, 1.0);
+        EXPECT_NEAR(rightAt, c.rightDelay * c.sampleRate, 1.0);
+
+        const auto k = static_cast<size_t>(leftAt);
+        const double area = wetL[k - 1] + wetL[k] + wetL[k + 1] + wetL[k + 2];
+        EXPECT_NEAR(area, c.leftHeight * height, 0.02 * height);
+
+        // The flanger's comb: each return is written back scaled by 0.6 depth.
+        const auto j = static_cast<size_t>(rightAt) + 8;
+        const double repeatAt = echoCentre(wetR, j, 0.05f * threshold);
+        if (c.feedback > 0.0)
+        {
+            EXPECT_NEAR(repeatAt, 2.0 * c.rightDelay * c.sampleRate, 1.0);
+            const auto r = static_cast<size_t>(repeatAt);
+            const double repeat = wetR[r - 1] + wetR[r] + wetR[r + 1] + wetR[r + 2];
+            EXPECT_NEAR(repeat, c.feedback * height, 0.02 * height);
+        }
+        else if (c.type != 4)
+        {
+            EXPECT_LT(peak(wetR, j), 0.05f * threshold); // one tap, no repeat
+        }
+        else
+        {
+            // Symphonic's second taps at 1.7 times the base delay, swept by the other LFO:
+            // left 1.7 * 9 ms plus the right LFO (near 0), right 1.7 * 9 ms plus the left one
+            // (near its low point, -4.5 ms).
+            EXPECT_NEAR(echoCentre(wetL, k + 8, threshold), 0.0153 * c.sampleRate, 1.0);
+            EXPECT_NEAR(repeatAt, 0.0108 * c.sampleRate, 1.0);
+        }
+    }
+}
+
+struct AmCase
+{
+    const char* name;
+    int32_t type;
+    float depth;
+    float rate;
+    float sampleRate;
+};
+
+// Tremolo and auto pan measured as the envelope of a 1 kHz tone, one cycle at a time, against
+// a sine LFO at 6 rate^2 + 0.05 Hz: tremolo scales both sides by 1 - (s + 1) depth / 2, auto
+// pan moves the mono sum between 1 - s depth on the left and 1 + s depth on the right.
+TEST(EffectsVariation, TremoloAndAutoPanFollowTheirLfo)
+{
+    const AmCase cases[] = {
+        {"Tremolo full", 6, 1.0f, 0.5f, 48000.0f},
+        {"Tremolo half", 6, 0.5f, 1.0f, 96000.0f},
+        {"Auto Pan full", 7, 1.0f, 0.5f, 48000.0f},
+        {"Auto Pan slow", 7, 0.7f, 0.2f, 96000.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float amplitude = 0.2f;
+        FxParams p = bypassed();
+        p.varType = c.type;
+        p.varRate = c.rate;
+        p.varDepth = c.depth;
+        p.varSend = 1.0f;
+        const auto n = static_cast<size_t>(1.5 * c.sampleRate);
+        const Stereo in = sine(n, 1000.0, c.sampleRate, amplitude);
+        const Stereo wet = runFresh(c.sampleRate, in, p);
+        const Stereo dry = runFresh(c.sampleRate, in, bypassed());
+        const auto wetL = difference(wet.left, dry.left);
+        const auto wetR = difference(wet.right, dry.right);
+        // The dry path's DC blocker and shelves are linear and transparent at 1 kHz, so the
+        // difference is the variation's output as it went in; compare it with the input tone.
+        const double lfoHz = 6.0 * c.rate * c.rate + 0.05;
+        const auto cycle = static_cast<size_t>(c.sampleRate / 1000.0f);
+        double worst = 0.0;
+        for (size_t start = 0; start + cycle <= n; start += 7 * cycle)
+        {
+            const double t = (static_cast<double>(start) + 0.5 * cycle) / c.sampleRate;
+            const double s = std::sin(2.0 * pi * lfoHz * t);
+            const double gl = c.type == 6 ? 1.0 - (s + 1.0) * c.depth / 2.0 : 1.0 - s * c.depth;
+            const double gr = c.type == 6 ? gl : 1.0 + s * c.depth;
+            const double dryLevel = toneAmplitude(dry.left, 1000.0, c.sampleRate, start, cycle);
+            const double l = toneAmplitude(wetL, 1000.0, c.sampleRate, start, cycle);
+            const double r = toneAmplitude(wetR, 1000.0, c.sampleRate, start, cycle);
+            worst = std::max(worst, std::fabs(l - gl * dryLevel));
+            worst = std::max(worst, std::fabs(r - gr * dryLevel));
+        }
+        EXPECT_LT(worst, 0.01 * amplitude);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Plate reverb
 
@@ -336,6 +473,28 @@ double decaySeconds(const Stereo& wet, float sampleRate, double fromS, double to
     }
     const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx); // dB per second
     return -60.0 / slope;
+}
+
+// The first wet sample on each side is the impulse straight through the tank's first path:
+// mono half of each channel, the bandwidth low-pass (0.9995 of the first sample), the four
+// input allpasses (each passes -g of its first sample: 0.75, 0.75, 0.625, 0.625), the
+// modulated allpass's 0.7 and the output scale 0.42.
+TEST(EffectsReverb, FirstWetSampleCarriesTheInputPathGains)
+{
+    const double expected = 0.42 * 0.7 * 0.75 * 0.75 * 0.625 * 0.625 * 0.9995 * 0.5;
+    for (const float sr : {44100.0f, 48000.0f, 96000.0f})
+    {
+        SCOPED_TRACE("sample rate " + std::to_string(sr));
+        const Stereo wet = reverbWet(sr, 6, 0.5f, static_cast<size_t>(0.05 * sr));
+        for (const auto* side : {&wet.left, &wet.right})
+        {
+            size_t i = 1;
+            while (i < side->size() && std::fabs((*side)[i]) < 1e-6f)
+                ++i;
+            ASSERT_LT(i, side->size());
+            EXPECT_NEAR((*side)[i], expected, 0.002 * expected);
+        }
+    }
 }
 
 TEST(EffectsReverb, DecayGrowsWithTimeAndType)
@@ -555,6 +714,224 @@ TEST(EffectsInsertion, LofiQuantisesAndHolds)
     const Stereo held = runFresh(48000.0f, in, insertionOnly(7, 0.3f));
     EXPECT_GT(toneAmplitude(held.left, 11000.0, sr, 0, n) / toneAmplitude(held.left, f, sr, 0, n),
               0.05);
+}
+
+// The three shapers at small signals, where they are linear: slope times drive D times output
+// gain, through the one-pole tone smoother y += (x - y) f with f = 1 - e^(-2 pi fc / sr).
+// Distortion: slope 1.5, D = 60 a^2 + 1, gain 1.6 / sqrt(D), fc = 7000 - 3000 a. Overdrive:
+// slope 1 above zero and 0.85 below, so the fundamental takes their mean, D = 14 a + 1, gain
+// 1.3 / sqrt(D), same tone. Amp sim: the tanh's slope at its 0.15 bias, D = 30 a + 1, gain
+// 1.3 / sqrt(D), fc = 3800 Hz.
+TEST(EffectsInsertion, ShapersSmallSignalGainAndTone)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        float amount;
+        double slope, drive, gain, toneHz;
+    };
+    const double ampSlope = 1.0 - std::tanh(0.15) * std::tanh(0.15);
+    const Case cases[] = {
+        {"Distortion 1", 1, 1.0f, 1.5, 61.0, 1.6 / std::sqrt(61.0), 4000.0},
+        {"Distortion 0.5", 1, 0.5f, 1.5, 16.0, 0.4, 5500.0},
+        {"Overdrive 0.5", 2, 0.5f, 0.925, 8.0, 1.3 / std::sqrt(8.0), 5500.0},
+        {"Amp Sim 0.5", 3, 0.5f, ampSlope, 16.0, 1.3 / 4.0, 3800.0},
+    };
+    const double sr = 48000.0;
+    const size_t n = 9600;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const double f = 1.0 - std::exp(-2.0 * pi * c.toneHz / sr);
+        for (const double hz : {500.0, 8000.0})
+        {
+            SCOPED_TRACE(std::to_string(hz) + " Hz");
+            const std::complex<double> zi = std::polar(1.0, -2.0 * pi * hz / sr);
+            const double tone = std::abs(f / (1.0 - (1.0 - f) * zi));
+            const double expected = c.slope * c.drive * c.gain * tone;
+
+            const Stereo in = sine(n, hz, sr, 1e-4f);
+            const Stereo out = runFresh(48000.0f, in, insertionOnly(c.type, c.amount));
+            const Stereo thru = runFresh(48000.0f, in, bypassed());
+            const double gain = toneAmplitude(out.left, hz, sr, n / 2, n / 2)
+                                / toneAmplitude(thru.left, hz, sr, n / 2, n / 2);
+            EXPECT_NEAR(gain, expected, 0.01 * expected);
+        }
+    }
+}
+
+// The compressor's static curve, read with a square wave: its magnitude is constant, so the
+// envelope settles on it exactly and the gain (level / threshold)^(1 / ratio - 1) * makeup
+// scales the whole wave. Threshold 0.5 - 0.45 a, ratio 8 a + 2, makeup 1.5 a + 1.
+TEST(EffectsInsertion, CompressorGainFollowsThresholdRatioAndMakeup)
+{
+    struct Case
+    {
+        float amount, level;
+    };
+    const Case cases[] = {{0.0f, 0.3f}, {0.0f, 0.7f}, {0.5f, 0.4f}, {1.0f, 0.3f}, {1.0f, 0.04f}};
+    const double sr = 48000.0, f = 1000.0;
+    const auto n = static_cast<size_t>(sr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("amount " + std::to_string(c.amount) + " level " + std::to_string(c.level));
+        Stereo in = silence(n);
+        for (size_t i = 0; i < n; ++i)
+            in.left[i] = in.right[i] = (i / 24) % 2 == 0 ? c.level : -c.level;
+        const Stereo out = runFresh(48000.0f, in, insertionOnly(8, c.amount));
+        const Stereo thru = runFresh(48000.0f, in, bypassed());
+        const double gain = toneAmplitude(out.left, f, sr, n / 2, n / 2)
+                            / toneAmplitude(thru.left, f, sr, n / 2, n / 2);
+
+        const double threshold = 0.5 - 0.45 * c.amount;
+        const double ratio = 8.0 * c.amount + 2.0;
+        const double makeup = 1.5 * c.amount + 1.0;
+        const double expected =
+            (c.level > threshold ? std::pow(c.level / threshold, 1.0 / ratio - 1.0) : 1.0)
+            * makeup;
+        EXPECT_NEAR(gain, expected, 0.003 * expected);
+    }
+}
+
+// Undoes the DC blocker of the final stage (8 Hz, fresh state, equaliser at 0 dB and the
+// limiter idle), giving back what the insertion produced.
+std::vector<float> beforeDcBlocker(const std::vector<float>& y, double sampleRate)
+{
+    const double r = std::exp(-2.0 * pi * 8.0 / sampleRate);
+    std::vector<float> x(y.size());
+    double x1 = 0.0, y1 = 0.0;
+    for (size_t i = 0; i < y.size(); ++i)
+    {
+        const double v = y[i] - r * y1 + x1;
+        x[i] = static_cast<float>(v);
+        x1 = v;
+        y1 = y[i];
+    }
+    return x;
+}
+
+// An impulse through the slow rotor: the bass below the split comes straight out as a one-pole
+// low-pass (0.06 a sample), the rest returns from the horn 2.5 ms later, swung by the Doppler
+// term 1.2 ms * sin of the rotor phase (about 0.006 samples per elapsed sample at 0.8 Hz,
+// later on the left, earlier on the right) and weighted 0.75 +- 0.25 q, q near 1 at the start.
+TEST(EffectsInsertion, RotarySplitsTheBassAndDelaysTheHorn)
+{
+    for (const float sr : {48000.0f, 96000.0f})
+    {
+        SCOPED_TRACE("sample rate " + std::to_string(sr));
+        const float height = 0.5f;
+        const auto n = static_cast<size_t>(0.01 * sr);
+        const Stereo out = runFresh(sr, impulse(n, height, height), insertionOnly(6, 0.0f));
+        const auto left = beforeDcBlocker(out.left, sr);
+        const auto right = beforeDcBlocker(out.right, sr);
+
+        const double horn = 0.0025 * sr;
+        for (size_t k = 1; k < static_cast<size_t>(0.8 * horn); ++k)
+        {
+            const double bass = 0.06 * std::pow(0.94, static_cast<double>(k)) * height;
+            ASSERT_NEAR(left[k], bass, 1e-4 * height) << "sample " << k;
+            ASSERT_NEAR(right[k], bass, 1e-4 * height) << "sample " << k;
+        }
+
+        // The interpolated pair around the horn's return: its centre and its weight.
+        auto pairAround = [&](const std::vector<float>& x, double& centre, double& weight)
+        {
+            size_t best = static_cast<size_t>(0.8 * horn);
+            for (size_t k = best; k < static_cast<size_t>(1.5 * horn); ++k)
+                if (x[k] > x[best])
+                    best = k;
+            const size_t lo = x[best - 1] > x[best + 1] ? best - 1 : best;
+            weight = static_cast<double>(x[lo]) + x[lo + 1];
+            centre = (static_cast<double>(lo) * x[lo] + static_cast<double>(lo + 1) * x[lo + 1])
+                     / weight;
+        };
+        double centreL, weightL, centreR, weightR;
+        pairAround(left, centreL, weightL);
+        pairAround(right, centreR, weightR);
+        // The lines are read right after this sample's write, so a delay of d samples returns
+        // the input of d - 1 samples before.
+        const double swing = 0.0012 * 2.0 * pi * 0.8; // samples of delay per elapsed sample
+        EXPECT_NEAR(centreL, (horn - 1.0) / (1.0 - swing), 0.35);
+        EXPECT_NEAR(centreR, (horn - 1.0) / (1.0 + swing), 0.35);
+
+        // What went into the horn, 0.94 of the impulse, weighted 0.75 + 0.25 q on the left and
+        // 0.75 - 0.25 q on the right (the low-passed remainder that follows it takes a little).
+        EXPECT_NEAR(weightL, 0.94 * height, 0.05 * height);
+        EXPECT_NEAR(weightR, 0.5 * 0.94 * height, 0.03 * height);
+    }
+}
+
+// With a quiet input the envelope stays near 0, so the wah rests at 300 Hz: a state-variable
+// band-pass with damping 0.25 (Q 4), whose peak gain 1 / 0.25 the output scales by 1.6.
+TEST(EffectsInsertion, QuietAutoWahRestsOnA300HzBandPass)
+{
+    const double sr = 48000.0;
+    const auto n = static_cast<size_t>(sr);
+    auto gainAt = [&](double hz)
+    {
+        const Stereo in = sine(n, hz, sr, 0.001f);
+        const Stereo out = runFresh(48000.0f, in, insertionOnly(4, 0.0f));
+        const Stereo thru = runFresh(48000.0f, in, bypassed());
+        return toneAmplitude(out.left, hz, sr, n / 2, n / 2)
+               / toneAmplitude(thru.left, hz, sr, n / 2, n / 2);
+    };
+    const double atCentre = gainAt(300.0);
+    EXPECT_NEAR(atCentre, 6.4, 0.15);
+    // An octave either side: 1 / sqrt(1 + Q^2 (2 - 1/2)^2) of the peak, about 0.16.
+    EXPECT_NEAR(gainAt(150.0) / atCentre, 1.0 / std::sqrt(37.0), 0.03);
+    EXPECT_NEAR(gainAt(600.0) / atCentre, 1.0 / std::sqrt(37.0), 0.03);
+}
+
+// The lo-fi output sample by sample, with the DC blocker undone: every hold samples it takes
+// the input rounded to Q = (1 - a) 248 + 8 levels and holds it, hold = 1 + trunc(10 a).
+TEST(EffectsInsertion, LofiHoldsRoundedSamplesForItsHoldTime)
+{
+    const float amounts[] = {0.0f, 0.5f, 0.95f};
+    const double sr = 48000.0;
+    const size_t n = 4800;
+    const Stereo in = sine(n, 443.0, sr, 0.6f);
+    for (const float a : amounts)
+    {
+        SCOPED_TRACE("amount " + std::to_string(a));
+        const auto hold = static_cast<size_t>(1 + static_cast<int>(10.0f * a));
+        const double levels = (1.0 - a) * 248.0 + 8.0;
+        const Stereo out = runFresh(48000.0f, in, insertionOnly(7, a));
+        const auto x = beforeDcBlocker(out.left, sr);
+        for (size_t i = hold - 1; i < n; ++i)
+        {
+            const size_t taken = hold - 1 + (i - (hold - 1)) / hold * hold;
+            const double expected = std::round(levels * in.left[taken]) / levels;
+            ASSERT_NEAR(x[i], expected, 2e-4) << "sample " << i;
+        }
+    }
+}
+
+// The phaser's response over 10 ms while its slow sweep (amount 0: 0.15 Hz) is near its start,
+// against the network it is built from: five first-order allpasses broken at
+// 200 * 2^(2 t + 2) Hz (t the triangle of the sweep, -1 at the start), their output fed back
+// at 0.55 and mixed with the dry signal, all times 0.7.
+TEST(EffectsInsertion, PhaserResponseFollowsItsAllpassChain)
+{
+    const double sr = 48000.0;
+    const size_t n = 3840, from = 3360, count = 480; // whole cycles of every test tone
+    const double t = -1.0 + 4.0 * (3600.0 * 0.15 / sr);  // the sweep mid-window
+    const double v = std::tan(2.0 * pi * 100.0 * std::pow(2.0, 2.0 * t + 2.0) / sr);
+    const double c = (v - 1.0) / (v + 1.0);
+    for (const double hz : {100.0, 400.0, 500.0, 700.0, 1000.0, 2000.0, 4000.0})
+    {
+        SCOPED_TRACE(std::to_string(hz) + " Hz");
+        const std::complex<double> zi = std::polar(1.0, -2.0 * pi * hz / sr);
+        const std::complex<double> a = std::pow((c + zi) / (1.0 + c * zi), 5);
+        const double expected = std::abs(0.7 * (1.0 + a / (1.0 - 0.55 * zi * a)));
+
+        const Stereo in = sine(n, hz, sr, 0.2f);
+        const Stereo out = runFresh(48000.0f, in, insertionOnly(5, 0.0f));
+        const Stereo thru = runFresh(48000.0f, in, bypassed());
+        const double gain = toneAmplitude(out.left, hz, sr, from, count)
+                            / toneAmplitude(thru.left, hz, sr, from, count);
+        EXPECT_NEAR(gain, expected, 0.02 * expected);
+    }
 }
 
 // The horn's level swings at the rotor speed: 0.8 Hz below amount 0.5, 6.7 Hz from 0.5 on,
