@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinearSegment.h"
 #include "VoiceData.h"
 
 #include <cstdint>
@@ -31,15 +32,8 @@ struct FilterEgState
     {
         if (stage >= stopped)
             return;
-        const float t = level[stage];
-        const float d = dt * rate[stage];
-        const float distance = t - value;
-        if (d < (distance < 0.0f ? -distance : distance))
-        {
-            value += distance > 0.0f ? d : -d;
+        if (!approachLinearly(value, level[stage], dt * rate[stage]))
             return;
-        }
-        value = t;
         if (stage == release)
             stage = stopped;
         else if (stage < segment3)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParamSnapshot.h"
+#include "LinearSegment.h"
 #include "VoiceData.h"
 
 #include <cstdint>
@@ -32,15 +33,8 @@ struct PitchEgState
     {
         if (stage >= stopped)
             return;
-        const float t = level[stage + 1];
-        const float d = dt * rate[stage];
-        const float distance = t - value;
-        if (d < (distance < 0.0f ? -distance : distance))
-        {
-            value += distance > 0.0f ? d : -d;
+        if (!approachLinearly(value, level[stage + 1], dt * rate[stage]))
             return;
-        }
-        value = t;
         if (stage == release)
             stage = stopped;
         else if (stage < segment3)
