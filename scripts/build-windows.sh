@@ -53,7 +53,7 @@ for t in morvane_vst3host morvane_windows_tests; do
         targets+=("$t")
     fi
 done
-cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
+cmake --build "$dir" --parallel "${MORVANE_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 artefacts=$dir/processor/Morvane_artefacts/Release
 echo "Windows VST3:       $artefacts/VST3/Morvane.vst3"
