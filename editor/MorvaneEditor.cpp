@@ -24,7 +24,10 @@ void MorvaneEditor::Backdrop::paint(juce::Graphics& g)
 }
 
 MorvaneEditor::MorvaneEditor(MorvaneProcessor& p)
-    : juce::AudioProcessorEditor(p), processorRef(p), rack(p), keyboard(p, 36, 5)
+    : juce::AudioProcessorEditor(p), processorRef(p), rack(p), playPage(p, "Play"),
+      voicePage(p, "Voice"), operatorPage(p, "Operator"), commonPage(p, "Common"),
+      fseqPage(p, "Fseq"), performPage(p, "Perform"), effectsPage(p, "Effects"),
+      utilityPage(p, "Utility"), keyboard(p, 36, 5)
 {
     setLookAndFeel(&lookAndFeel);
 
@@ -148,6 +151,9 @@ void MorvaneEditor::setPage(int index)
     }
     refreshPage(currentPage);
     cursorIndex = 0;
+    for (auto* page : pages)
+        for (auto* field : page->cursorFields())
+            field->cursor = false;
 
     static const char* const lampOfPage[numPages] = {"play",   "voice",   "voice",  "voice",
                                                      "search", "perform", "effect", "util"};

@@ -85,7 +85,7 @@ public:
     qarv::zoxt::ui::KeyboardStrip& getKeyboard() { return keyboard; }
     Backdrop& getBackdrop() { return backdrop; }
     juce::TextButton& getTab(int index) { return tabs[static_cast<size_t>(juce::jlimit(0, 7, index))]; }
-    juce::Component& getPage(int index) { return *pages[static_cast<size_t>(juce::jlimit(0, 7, index))]; }
+    qarv::zoxt::ui::Page& getPage(int index) { return *pages[static_cast<size_t>(juce::jlimit(0, 7, index))]; }
     int getSelectedOperator() const { return selectedOperator; }
 
 private:
@@ -99,12 +99,11 @@ private:
     Backdrop backdrop;
     qarv::zoxt::ui::RackView rack;
     // Stand-ins until the real pages arrive; index order as the tabs.
-    qarv::zoxt::ui::EmptyPage playPage{"Play"}, voicePage{"Voice"}, operatorPage{"Operator"},
-        commonPage{"Common"}, fseqPage{"Fseq"}, performPage{"Perform"}, effectsPage{"Effects"},
-        utilityPage{"Utility"};
+    qarv::zoxt::ui::EmptyPage playPage, voicePage, operatorPage, commonPage, fseqPage,
+        performPage, effectsPage, utilityPage;
     qarv::zoxt::ui::KeyboardStrip keyboard;
     std::array<juce::TextButton, numPages> tabs;
-    std::array<qarv::zoxt::ui::EmptyPage*, numPages> pages{};
+    std::array<qarv::zoxt::ui::Page*, numPages> pages{};
     juce::TooltipWindow tooltips{this, 600};
     int currentPage = 0;
     int cursorIndex = 0;

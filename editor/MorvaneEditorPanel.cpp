@@ -1,12 +1,12 @@
 // The front panel's actions and the texts of its LCD.
 #include "MorvaneEditor.h"
 #include "MorvaneProcessor.h"
+#include "NameLists.h"
 
 namespace
 {
 const char* const pageNames[MorvaneEditor::numPages] = {"Play",   "Voice",   "Operator", "Common",
                                                         "Fseq",   "Perform", "Effects",  "Utility"};
-const char* const formNames[8] = {"sine", "all1", "all2", "odd1", "odd2", "res1", "res2", "frmt"};
 
 int wrap(int value, int count)
 {
@@ -137,7 +137,7 @@ juce::String MorvaneEditor::lcdLine2Text() const
                 return "OP" + juce::String(op + 1) + " NOISE  LVL " +
                        juce::String(voice.nops[op].level) + suffix;
             return "OP" + juce::String(op + 1) + " " +
-                   juce::String(formNames[voice.ops[op].form & 7]).toUpperCase() + suffix;
+                   qarv::zoxt::ui::formNames()[voice.ops[op].form & 7].toUpperCase() + suffix;
         }
         case 3:
             return "VOICE COMMON" + suffix;

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <memory>
 
+#if JUCE_LINUX
+#include <dlfcn.h>
+#endif
+
 namespace
 {
 class EditorEnvironment : public ::testing::Environment
@@ -19,6 +23,9 @@ public:
             startXvfb();
 #endif
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+#if JUCE_LINUX
+        tolerateXErrors();
+#endif
     }
 
     void TearDown() override
@@ -30,6 +37,29 @@ public:
     }
 
 private:
+#if JUCE_LINUX
+    // The framework leaves X error handling to the host when it is not a standalone program,
+    // and Xlib's default handler ends the process. On a bare X server without a window manager
+    // some window-manager atoms do not exist yet, so the first pop-up menu would end the test
+    // run. Hosts install a tolerant handler; so do we. The library is the one the framework
+    // loaded (RTLD_NOLOAD), reached without linking X11 into the tests.
+    static int ignoreXError(void*, void*) { return 0; }
+
+    static void tolerateXErrors()
+    {
+        // Asking for the displays opens the X connection, which loads the library.
+        juce::ignoreUnused(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+        void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (x11 == nullptr)
+            return;
+        using Handler = int (*)(void*, void*);
+        using SetHandler = Handler (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
+            set(ignoreXError);
+        dlclose(x11);
+    }
+#endif
+
     void startXvfb()
     {
         // -displayfd makes the server pick a free display and report it on our pipe.

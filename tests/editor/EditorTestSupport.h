@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Shared by the editor tests: a synthesised mouse event aimed at a component, as the framework
@@ -27,6 +29,16 @@ inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> p
 inline juce::uint32 argbAt(const juce::Image& image, int x, int y)
 {
     return image.getPixelAt(x, y).getARGB();
+}
+
+// Closes every open pop-up menu and waits until their windows are gone (the framework deletes
+// them from the message loop). Returns whether any was open.
+inline bool closeMenus()
+{
+    const bool any = juce::PopupMenu::dismissAllActiveMenus();
+    morvane_test::pumpMessagesUntil([] { return !juce::PopupMenu::dismissAllActiveMenus(); },
+                                    5000);
+    return any;
 }
 
 } // namespace editortest
