@@ -31,10 +31,7 @@ constexpr float noiseHannStep = 7.67084e-4f; // 2 pi / 8191
 constexpr uint32_t noiseSeed = 659918;
 } // namespace
 
-SpectrumView::SpectrumView(MorvaneProcessor& p) : processor(&p)
-{
-    setInterceptsMouseClicks(false, false);
-}
+SpectrumView::SpectrumView(MorvaneProcessor& p) : processor(&p) {}
 
 void SpectrumView::setOperator(int op, bool unvoicedSide)
 {

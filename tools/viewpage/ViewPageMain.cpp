@@ -2,8 +2,8 @@
 // server runs, else the system default), holds a chord and writes a picture of the page at
 // twice its size to $MORVANE_SNAPSHOT once the meters, the scope and the playhead have all
 // moved; then quits. Writes nothing and fails when they have not moved within 15 s.
-#include "MorvaneProcessor.h"
 #include "GuiNoteEvent.h"
+#include "MorvaneProcessor.h"
 #include "ViewTestPage.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -26,7 +26,7 @@ public:
         openAudio();
         page = std::make_unique<ViewTestPage>(*processor);
         window = std::make_unique<juce::DocumentWindow>(
-            "Morvane views", palette(), juce::DocumentWindow::closeButton);
+            "Morvane views", juce::Colour(0xff11161c), juce::DocumentWindow::closeButton);
         window->setUsingNativeTitleBar(true);
         window->setContentNonOwned(page.get(), true);
         window->setVisible(true);
@@ -50,8 +50,6 @@ public:
     void systemRequestedQuit() override { quit(); }
 
 private:
-    static juce::Colour palette() { return juce::Colour(0xff11161c); }
-
     void openAudio()
     {
         devices.setCurrentAudioDeviceType("JACK", true);
