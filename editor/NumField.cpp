@@ -267,7 +267,9 @@ void NumField::paint(juce::Graphics& g)
     const juce::Rectangle<float> box(0.5f, static_cast<float>(captionHeight + 1),
                                      static_cast<float>(juce::jmax(w - 1, 0)),
                                      static_cast<float>(juce::jmax(bh - 2, 0)));
-    g.setColour(used ? palette::fieldBox : palette::fieldBox.withAlpha(static_cast<juce::uint8>(128)));
+    // A field the voice does not read is drawn half transparent.
+    g.setColour(used ? palette::fieldBox
+                     : palette::fieldBox.withAlpha(static_cast<juce::uint8>(128)));
     g.fillRoundedRectangle(box, 3.5f);
     if (cursor)
     {

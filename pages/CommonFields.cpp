@@ -105,7 +105,9 @@ std::vector<VField> knobSlotFields(bool fmKnob, int slot)
         f.name = name;
         f.minValue = lo;
         f.maxValue = hi;
-        f.get = [slotOf, member](const VoiceData& v) { return static_cast<int>(slotOf(v).*member); };
+        f.get = [slotOf, member](const VoiceData& v) {
+            return static_cast<int>(slotOf(v).*member);
+        };
         f.set = [slotOf, member](VoiceData& v, int value) { slotOf(v).*member = value; };
         f.names = std::move(names);
         f.help = help;

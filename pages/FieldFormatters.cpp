@@ -58,7 +58,7 @@ juce::String bandwidthText(int op, int value, const VoiceData& voice)
 {
     if (voice.ops[op].form == 7)
     {
-        const long hertz = std::lroundf(3.1f * std::exp2f(static_cast<float>(value) / 8.0f));
+        const long hertz = std::lround(3.1f * std::exp2(static_cast<float>(value) / 8.0f));
         return juce::String(value) + "  " + juce::String(static_cast<long long>(hertz)) + " Hz";
     }
     return "h" + juce::String(value + 1);
@@ -88,7 +88,7 @@ juce::String lfo2SpeedText(int value, const VoiceData&)
 
 juce::String cutoffText(int value, const VoiceData&)
 {
-    return hertzTruncated(17.4f * std::exp2f(static_cast<float>(value) / 12.0f), 1);
+    return hertzTruncated(17.4f * std::exp2(static_cast<float>(value) / 12.0f), 1);
 }
 
 } // namespace qarv::zoxt::ui

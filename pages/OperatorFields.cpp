@@ -67,7 +67,9 @@ VField envelopeField(Op VoiceData::*ops, int op, const char* name, int32_t AmpEg
     f.name = name;
     f.minValue = 0;
     f.maxValue = hi;
-    f.get = [ops, op, member](const VoiceData& v) { return static_cast<int>((v.*ops)[op].eg.*member); };
+    f.get = [ops, op, member](const VoiceData& v) {
+        return static_cast<int>((v.*ops)[op].eg.*member);
+    };
     f.set = [ops, op, member](VoiceData& v, int value) { (v.*ops)[op].eg.*member = value; };
     f.help = help;
     return f;
@@ -91,7 +93,9 @@ std::vector<VField> voicedOscFields(int op)
             return std::find(forms.begin(), forms.end(), v.ops[op].form) != forms.end();
         };
     };
-    auto formIsNot = [op](int form) { return [op, form](const VoiceData& v) { return v.ops[op].form != form; }; };
+    auto formIsNot = [op](int form) {
+        return [op, form](const VoiceData& v) { return v.ops[op].form != form; };
+    };
 
     std::vector<VField> fields;
     fields.push_back(voiced(
@@ -224,7 +228,8 @@ std::vector<VField> unvoicedFields(int op)
     fields.push_back(
         unvoiced(op, "BW bias", &UnvoicedOp::bwBias, -7, 7, 0, "controller-driven bandwidth"));
     fields.push_back(unvoiced(op, "Resonance", &UnvoicedOp::resonance, 0, 7, 0,
-                              "0-3 nothing; 4 narrows the band; 5-7 add a pure tone at the centre"));
+                              "0-3 nothing; 4 narrows the band; 5-7 add a pure tone at the "
+                              "centre"));
     fields.push_back(unvoiced(op, "Skirt", &UnvoicedOp::skirt, 0, 7, 0,
                               "each step widens the band by about 1.35x"));
     fields.push_back(unvoiced(op, "Level", &UnvoicedOp::level, 0, 99, 0,

@@ -3,6 +3,7 @@
 #include "MessagePump.h"
 #include "MorvaneEditor.h"
 #include "MorvaneProcessor.h"
+#include "OperatorFields.h"
 #include "Palette.h"
 #include "SysexBulk.h"
 
@@ -112,6 +113,21 @@ TEST_F(EditorTest, SetPageClampsAndMarksTabAndLamp)
         }
         EXPECT_EQ(editor.getRack().litButton, lamp);
     }
+}
+
+// The tab pages take voice fields; switching pages leaves none marked as the front panel's
+// cursor.
+TEST_F(EditorTest, PagesCarryFieldsAndSetPageClearsTheCursorMark)
+{
+    auto& voicePage = editor.getPage(1);
+    auto* level = voicePage.addField(qarv::zoxt::ui::voicedLevelFields(0)[0], true);
+    level->setBounds(10, 10, 60, 24);
+    editor.setPage(1);
+    level->cursor = true;
+    level->setValue(level->currentValue() == 50 ? 51 : 50);
+    EXPECT_TRUE(processor.edited);
+    editor.setPage(2);
+    EXPECT_FALSE(level->cursor);
 }
 
 TEST_F(EditorTest, SetsAndClearsTheProcessorCallbacks)
