@@ -68,8 +68,8 @@ void drawAlgorithm(juce::Graphics& g, juce::Rectangle<float> area, int algorithm
     {
         // Out of the source's right side, round the right of both boxes, into the top of the
         // destination.
-        const float loopX = std::max(c[destination].x, c[source].x) + bw * 0.5f
-                            + (compact ? 3.0f : 9.0f);
+        const float loopX =
+            std::max(c[destination].x, c[source].x) + bw * 0.5f + (compact ? 3.0f : 9.0f);
         const float rise = compact ? 3.0f : 8.0f;
         const float top = c[destination].y - bh * 0.5f;
         juce::Path loop;
@@ -85,17 +85,16 @@ void drawAlgorithm(juce::Graphics& g, juce::Rectangle<float> area, int algorithm
     for (int n = 0; n < numOps; ++n)
     {
         const juce::Rectangle<float> box(c[n].x - bw * 0.5f, c[n].y - bh * 0.5f, bw, bh);
-        const bool active =
-            voice == nullptr || voice->ops[n].level > 0 || voice->ops[n].fseq;
+        const bool active = voice == nullptr || voice->ops[n].level > 0 || voice->ops[n].fseq;
         const bool highlighted = n == highlightOperator;
         g.setColour(highlighted ? palette::lcdInk : palette::lcdGlowCentre);
         g.fillRect(box);
         g.setColour(palette::lcdInk.withAlpha(static_cast<juce::uint8>(active ? 255 : 89)));
         g.drawRect(box, lw);
 
-        g.setColour(highlighted ? palette::lcdGlowCentre
-                                : palette::lcdInk.withAlpha(
-                                      static_cast<juce::uint8>(active ? 255 : 115)));
+        g.setColour(highlighted
+                        ? palette::lcdGlowCentre
+                        : palette::lcdInk.withAlpha(static_cast<juce::uint8>(active ? 255 : 115)));
         if (compact)
         {
             g.setFont(juce::Font(9.0f, juce::Font::bold));

@@ -139,10 +139,10 @@ void AlgoView::tick()
             continue;
         shownLevels[n] = level;
         // The meter bar grown by a pixel on every side.
-        liveLayer.repaint(
-            juce::roundToInt(geo.centre[n].x - geo.boxWidth * 0.5f + 2.0f) - 1,
-            juce::roundToInt(geo.centre[n].y - geo.boxHeight * 0.5f + 2.0f) - 1,
-            static_cast<int>(meterWidth) + 2, juce::roundToInt(geo.boxHeight - 4.0f) + 2);
+        liveLayer.repaint(juce::roundToInt(geo.centre[n].x - geo.boxWidth * 0.5f + 2.0f) - 1,
+                          juce::roundToInt(geo.centre[n].y - geo.boxHeight * 0.5f + 2.0f) - 1,
+                          static_cast<int>(meterWidth) + 2,
+                          juce::roundToInt(geo.boxHeight - 4.0f) + 2);
     }
 }
 

@@ -220,11 +220,9 @@ void EgView::mouseDrag(const juce::MouseEvent& e)
     const float dx = static_cast<float>(e.getDistanceFromDragStartX());
     const float h = plotHeight(), w = plotWidth();
     // A plot squeezed to nothing gives no scale to drag against.
-    const long dLevel =
-        h > 0.0f ? std::lround(dy / h * (model.bipolar ? -100.0f : -99.0f)) : 0L;
+    const long dLevel = h > 0.0f ? std::lround(dy / h * (model.bipolar ? -100.0f : -99.0f)) : 0L;
     const long dTime =
-        w > 0.0f ? std::lround(dx * static_cast<float>(model.segments) / w * timeStepsPerUnit)
-                 : 0L;
+        w > 0.0f ? std::lround(dx * static_cast<float>(model.segments) / w * timeStepsPerUnit) : 0L;
     commitDrag(static_cast<int>(dTime), static_cast<int>(dLevel));
     repaint();
 }

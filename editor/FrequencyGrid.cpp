@@ -21,8 +21,9 @@ void drawFrequencyGrid(juce::Graphics& g, const std::function<float(float)>& xOf
         }
         const juce::String label = hz < 1000 ? juce::String(hz) : juce::String(hz / 1000) + "k";
         g.setColour(palette::lcdInk.withAlpha(labelAlpha));
-        g.drawText(label, juce::Rectangle<float>(x - labelWidth * 0.5f, top + height + 1.0f,
-                                                 labelWidth, labelHeight),
+        g.drawText(label,
+                   juce::Rectangle<float>(x - labelWidth * 0.5f, top + height + 1.0f, labelWidth,
+                                          labelHeight),
                    juce::Justification::centred, false);
     }
 }

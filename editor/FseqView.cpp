@@ -222,7 +222,8 @@ void FseqView::paintGrid(juce::Graphics& g)
     juce::Path pitch;
     for (int i = 0; i < n; i += step)
     {
-        const juce::Point<float> point(frameX(i), pitchY(fseq.frames[static_cast<size_t>(i)].pitch));
+        const juce::Point<float> point(frameX(i),
+                                       pitchY(fseq.frames[static_cast<size_t>(i)].pitch));
         if (i == 0)
             pitch.startNewSubPath(point);
         else
@@ -342,9 +343,8 @@ void FseqView::mouseDrag(const juce::MouseEvent& e)
     const int frame = frameAtX(e.position.x);
     if (dragMode == 0)
     {
-        writeParam("fseq_lp_start", static_cast<float>(
-                                        juce::jmin(static_cast<int>(readParam("fseq_lp_end")) - 1,
-                                                   frame)));
+        writeParam("fseq_lp_start", static_cast<float>(juce::jmin(
+                                        static_cast<int>(readParam("fseq_lp_end")) - 1, frame)));
     }
     else if (dragMode == 1)
     {

@@ -16,8 +16,8 @@ namespace
 constexpr int timerMs = 50;
 constexpr float plotLeft = 16.0f, plotTop = 30.0f;
 constexpr float lowHz = 40.0f, highHz = 16000.0f;
-constexpr float invLog2Span = 0.11568911f;  // 1 / log2(16000 / 40)
-constexpr float hannStep = 0.0015343556f;   // 2 pi / 4095: a Hann window over the 4096 samples
+constexpr float invLog2Span = 0.11568911f; // 1 / log2(16000 / 40)
+constexpr float hannStep = 0.0015343556f;  // 2 pi / 4095: a Hann window over the 4096 samples
 // A full-scale sine on a bin: 4096 / 2 times the Hann window's mean gain 0.5.
 constexpr float fullScaleMagnitude = 1024.0f;
 constexpr float riseShare = 0.6f, fallShare = 0.18f;
@@ -129,10 +129,11 @@ void ScopeView::paintLive(juce::Graphics& g)
         if (hz > highHz)
             break;
         const float x = xOf(hz);
-        const float y = plotTop
-                        + area.getHeight()
-                              * juce::jlimit(0.0f, 1.0f,
-                                             topDb / rangeDb - levels[static_cast<size_t>(i)] / rangeDb);
+        const float y =
+            plotTop
+            + area.getHeight()
+                  * juce::jlimit(0.0f, 1.0f,
+                                 topDb / rangeDb - levels[static_cast<size_t>(i)] / rangeDb);
         if (!started)
         {
             curve.startNewSubPath(x, bottom);

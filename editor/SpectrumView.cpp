@@ -58,10 +58,9 @@ void SpectrumView::recompute()
 void SpectrumView::recomputeVoiced()
 {
     const auto& op = processor->editVoice.ops[juce::jlimit(0, 7, operatorIndex)];
-    const float carrierHz =
-        op.fixed ? fixedFrequency(op.coarse, op.fine)
-                 : (noteHz + 2.2f * static_cast<float>(op.fine))
-                       * (op.coarse > 0 ? static_cast<float>(op.coarse) : 0.5f);
+    const float carrierHz = op.fixed ? fixedFrequency(op.coarse, op.fine)
+                                     : (noteHz + 2.2f * static_cast<float>(op.fine))
+                                           * (op.coarse > 0 ? static_cast<float>(op.coarse) : 0.5f);
     const float noteFreq = noteHz * fastExp2(static_cast<float>(op.transpose) / 12.0f);
     const float widthFactor = inverseOf3Point1 / fastExp2(static_cast<float>(op.bwRes) / 8.0f);
     const int window = juce::jlimit(0, 7, op.skirt) + (op.form != GrainOperator::frmt ? 8 : 0);
@@ -81,8 +80,10 @@ void SpectrumView::recomputeVoiced()
     double windowSum = 0.0;
     for (int l = 0; l < voicedAnalysed; ++l)
     {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * juce::MathConstants<double>::pi * l
-                                              / static_cast<double>(voicedAnalysed - 1));
+        const double w = 0.5
+                         - 0.5
+                               * std::cos(2.0 * juce::MathConstants<double>::pi * l
+                                          / static_cast<double>(voicedAnalysed - 1));
         windowSum += w;
         windowed[static_cast<size_t>(l)] = static_cast<double>(x[static_cast<size_t>(l)]) * w;
     }
@@ -99,9 +100,8 @@ void SpectrumView::recomputeVoiced()
             re += v * std::sin(step * l);
             im += v * std::cos(step * l);
         }
-        harmonicLevels[static_cast<size_t>(k)] =
-            static_cast<float>(20.0 * std::log10(2.0 * std::sqrt(re * re + im * im) / windowSum
-                                                 + 1e-9));
+        harmonicLevels[static_cast<size_t>(k)] = static_cast<float>(
+            20.0 * std::log10(2.0 * std::sqrt(re * re + im * im) / windowSum + 1e-9));
     }
 }
 
@@ -212,8 +212,8 @@ void SpectrumView::paint(juce::Graphics& g)
                                                 juce::PathStrokeType::butt));
     }
 
-    const juce::String title = juce::String(unvoiced ? "N" : "V") + juce::String(operatorIndex + 1)
-                               + " SPECTRUM AT A3";
+    const juce::String title =
+        juce::String(unvoiced ? "N" : "V") + juce::String(operatorIndex + 1) + " SPECTRUM AT A3";
     drawDotMatrixText(g, title, 10.0f, 8.0f, 1.6f, palette::lcdInk, false, 1000);
 }
 

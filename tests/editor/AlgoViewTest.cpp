@@ -85,8 +85,8 @@ TEST(AlgoViewTexts, NameTheAlgorithmAndItsFeedbackPath)
         const char* title;
         const char* fb;
     } cases[] = {
-        {0, 7, "ALG 01", "FB OP1 7"}, // operator 1 feeds itself back
-        {3, 5, "ALG 04", "FB --"},    // no feedback
+        {0, 7, "ALG 01", "FB OP1 7"},  // operator 1 feeds itself back
+        {3, 5, "ALG 04", "FB --"},     // no feedback
         {11, 3, "ALG 12", "FB 3-5 3"}, // destination first, then source
         {87, 0, "ALG 88", nullptr},
     };
@@ -102,10 +102,9 @@ TEST(AlgoViewTexts, NameTheAlgorithmAndItsFeedbackPath)
 
 TEST(AlgoViewMeter, UsesASixtyDecibelScale)
 {
-    const std::pair<float, float> cases[] = {{0.0f, 0.0f},         {0.002f, 0.0f},
-                                             {-1.0f, 0.0f},        {0.01f, 1.0f / 3.0f},
-                                             {0.1f, 2.0f / 3.0f},  {1.0f, 1.0f},
-                                             {3.0f, 1.0f},         {std::nanf(""), 0.0f}};
+    const std::pair<float, float> cases[] = {
+        {0.0f, 0.0f},        {0.002f, 0.0f}, {-1.0f, 0.0f}, {0.01f, 1.0f / 3.0f},
+        {0.1f, 2.0f / 3.0f}, {1.0f, 1.0f},   {3.0f, 1.0f},  {std::nanf(""), 0.0f}};
     for (const auto& [level, share] : cases)
         EXPECT_NEAR(AlgoView::meterShare(level), share, 1e-5f) << level;
 }
@@ -113,10 +112,9 @@ TEST(AlgoViewMeter, UsesASixtyDecibelScale)
 TEST(AlgoPickerTest, HitsTheCellsOfItsGridUpToTheCorners)
 {
     const std::pair<juce::Point<float>, int> cases[] = {
-        {{0.0f, 0.0f}, 0},       {{85.9f, 69.9f}, 0},   {{86.0f, 70.0f}, 12},
-        {{945.9f, 0.0f}, 10},    {{0.0f, 559.9f}, 77},  {{945.9f, 559.9f}, 87},
-        {{946.0f, 10.0f}, -1},   {{10.0f, 560.0f}, -1}, {{-0.5f, 10.0f}, -1},
-        {{10.0f, -0.5f}, -1},
+        {{0.0f, 0.0f}, 0},    {{85.9f, 69.9f}, 0},    {{86.0f, 70.0f}, 12},  {{945.9f, 0.0f}, 10},
+        {{0.0f, 559.9f}, 77}, {{945.9f, 559.9f}, 87}, {{946.0f, 10.0f}, -1}, {{10.0f, 560.0f}, -1},
+        {{-0.5f, 10.0f}, -1}, {{10.0f, -0.5f}, -1},
     };
     for (const auto& [point, cell] : cases)
         EXPECT_EQ(AlgoPicker::cellAt(point), cell) << point.toString();

@@ -50,8 +50,7 @@ protected:
 
     void dragTo(int from, int to)
     {
-        view.mouseDrag(
-            editortest::mouseAt(view, {xOf(to), 100.0f}, {xOf(from), 100.0f}));
+        view.mouseDrag(editortest::mouseAt(view, {xOf(to), 100.0f}, {xOf(from), 100.0f}));
     }
 
     int param(const char* id) { return static_cast<int>(viewtest::param(processor, id)); }
@@ -134,10 +133,8 @@ TEST(FseqViewGeometry, DecimatesToAboutOneFramePerColumn)
         {512, 600, 1}, // plot 572 px: every frame
         {512, 200, 2}, // plot 172 px: every second frame
         {512, 100, 7}, // plot 72 px
-        {100, 1028, 1},
-        {1, 200, 1},
-        {0, 200, 1},
-        {512, 28, 512}, // no plot at all: only the first frame
+        {100, 1028, 1}, {1, 200, 1},
+        {0, 200, 1},    {512, 28, 512}, // no plot at all: only the first frame
         {512, 0, 512},
     };
     for (const auto& c : cases)
@@ -155,9 +152,8 @@ TEST(FseqViewGeometry, FramesUnderTheMouseAreRoundedAndClamped)
     FseqView view(processor);
     processor.currentFseq = sequenceOf(11, 0, 0);
     view.setSize(128, 200); // 100 px plot, a frame every 10 px
-    const std::pair<float, int> cases[] = {{14.0f, 0},  {18.9f, 0},  {19.5f, 1},
-                                           {64.0f, 5},  {114.0f, 10}, {200.0f, 10},
-                                           {-50.0f, 0}};
+    const std::pair<float, int> cases[] = {{14.0f, 0},   {18.9f, 0},   {19.5f, 1}, {64.0f, 5},
+                                           {114.0f, 10}, {200.0f, 10}, {-50.0f, 0}};
     for (const auto& [x, frame] : cases)
         EXPECT_EQ(view.frameAtX(x), frame) << x;
 
@@ -225,8 +221,8 @@ TEST(FseqViewSize, EmptyAndCollapsedViewsPaintWithoutFault)
     {
         processor.currentFseq = sequenceOf(frames, 0, 3);
         processor.display.fseqPosition.store(frames > 0 ? 0.0f : -1.0f);
-        for (const auto& size : {juce::Point<int>(0, 0), juce::Point<int>(20, 10),
-                                 juce::Point<int>(300, 120)})
+        for (const auto& size :
+             {juce::Point<int>(0, 0), juce::Point<int>(20, 10), juce::Point<int>(300, 120)})
         {
             view.setSize(size.x, size.y);
             view.tick();

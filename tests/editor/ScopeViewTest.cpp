@@ -20,8 +20,8 @@ protected:
     {
         const double step = 2.0 * juce::MathConstants<double>::pi * bin / DisplayState::scopeSize;
         for (int i = 0; i < DisplayState::scopeSize; ++i)
-            processor.display.scope[i].store(
-                amplitude * static_cast<float>(std::sin(step * i)), std::memory_order_relaxed);
+            processor.display.scope[i].store(amplitude * static_cast<float>(std::sin(step * i)),
+                                             std::memory_order_relaxed);
         processor.display.scopeWrite.store(1234);
     }
 
@@ -92,8 +92,8 @@ TEST_F(ScopeViewTest, IdlesWhileTheOutputIsSilent)
 
 TEST_F(ScopeViewTest, ReadsTheSampleRateFromTheDisplayState)
 {
-    const std::pair<float, float> cases[] = {{0.0f, 48000.0f}, {-1.0f, 48000.0f},
-                                             {44100.0f, 44100.0f}, {96000.0f, 96000.0f}};
+    const std::pair<float, float> cases[] = {
+        {0.0f, 48000.0f}, {-1.0f, 48000.0f}, {44100.0f, 44100.0f}, {96000.0f, 96000.0f}};
     for (const auto& [published, used] : cases)
     {
         processor.display.sampleRate.store(published);
@@ -112,9 +112,11 @@ TEST_F(ScopeViewTest, DrawsTheCurveOverTheGrid)
     const auto image = viewtest::render(view);
     const float hz = 100.0f * 48000.0f / 4096.0f;
     const int x = juce::roundToInt(16.0f + 568.0f * std::log2(hz / 40.0f) / std::log2(400.0f));
-    const int x2 = juce::roundToInt(16.0f + 568.0f * std::log2(4000.0f / 40.0f) / std::log2(400.0f));
+    const int x2 =
+        juce::roundToInt(16.0f + 568.0f * std::log2(4000.0f / 40.0f) / std::log2(400.0f));
     // Under the peak the fill reaches the top of the plot; at 4 kHz it stays near the bottom.
-    EXPECT_LT(viewtest::brightness(image, {x - 1, 34, 3, 20}), viewtest::brightness(image, {x2 - 1, 34, 3, 20}) - 15.0);
+    EXPECT_LT(viewtest::brightness(image, {x - 1, 34, 3, 20}),
+              viewtest::brightness(image, {x2 - 1, 34, 3, 20}) - 15.0);
 }
 
 TEST(ScopeViewSize, PaintsAtZeroSize)

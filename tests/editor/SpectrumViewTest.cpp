@@ -146,7 +146,9 @@ TEST_F(SpectrumViewTest, DrawsBarsUpToTwelveKilohertz)
     view.setOperator(0, false);
     const auto image = viewtest::render(view);
     // Plot: x(f) = 16 + 468 log2(f / 50) / log2(240), top 30, height 184.
-    const auto xOf = [](float hz) { return 16.0f + 468.0f * std::log2(hz / 50.0f) / std::log2(240.0f); };
+    const auto xOf = [](float hz) {
+        return 16.0f + 468.0f * std::log2(hz / 50.0f) / std::log2(240.0f);
+    };
     const int x220 = juce::roundToInt(xOf(220.0f));
     const int x440 = juce::roundToInt(xOf(440.0f));
     EXPECT_LT(viewtest::brightness(image, {x220, 60, 1, 100}), 80.0);

@@ -25,8 +25,8 @@ public:
         processor = std::make_unique<MorvaneProcessor>();
         openAudio();
         page = std::make_unique<ViewTestPage>(*processor);
-        window = std::make_unique<juce::DocumentWindow>(
-            "Morvane views", juce::Colour(0xff11161c), juce::DocumentWindow::closeButton);
+        window = std::make_unique<juce::DocumentWindow>("Morvane views", juce::Colour(0xff11161c),
+                                                        juce::DocumentWindow::closeButton);
         window->setUsingNativeTitleBar(true);
         window->setContentNonOwned(page.get(), true);
         window->setVisible(true);

@@ -7,8 +7,8 @@ using namespace qarv::zoxt::ui;
 ViewTestPage::ViewTestPage(MorvaneProcessor& processor)
     : algo(processor, true), scope(processor), ampEg(processor, ampEgModel(0, false)),
       freqEg(processor, freqEgModel(0, false)), pitchEg(processor, pitchEgModel()),
-      filterEg(processor, filterEgModel()), voicedSpectrum(processor),
-      unvoicedSpectrum(processor), fseq(processor)
+      filterEg(processor, filterEgModel()), voicedSpectrum(processor), unvoicedSpectrum(processor),
+      fseq(processor)
 {
     unvoicedSpectrum.setOperator(0, true);
     for (juce::Component* view : std::initializer_list<juce::Component*>{
