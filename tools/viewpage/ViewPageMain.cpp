@@ -1,6 +1,6 @@
 // Shows the view test page in a window with the processor on a real audio device (JACK when a
 // server runs, else the system default), holds a chord and writes a picture of the page at
-// twice its size to $MORVANE_SNAPSHOT once the meters, the scope and the playhead have all
+// twice its size to $MORVANE_SNAPSHOT once the meters, the scope and the playhead have each
 // moved; then quits. Writes nothing and fails when they have not moved within 15 s.
 #include "GuiNoteEvent.h"
 #include "MorvaneProcessor.h"
@@ -24,6 +24,7 @@ public:
         target = juce::File(juce::SystemStats::getEnvironmentVariable("MORVANE_SNAPSHOT", {}));
         processor = std::make_unique<MorvaneProcessor>();
         openAudio();
+        loopWholeSequence();
         page = std::make_unique<ViewTestPage>(*processor);
         window = std::make_unique<juce::DocumentWindow>("Morvane views", juce::Colour(0xff11161c),
                                                         juce::DocumentWindow::closeButton);
@@ -62,9 +63,23 @@ private:
         devices.addAudioCallback(&player);
     }
 
+    // The sequence loops over all its frames, so the voice keeps speaking while it is pictured.
+    void loopWholeSequence()
+    {
+        const int frames = static_cast<int>(processor->currentFseq.frames.size());
+        const std::pair<const char*, float> settings[] = {
+            {"fseq_loop", 2.0f},
+            {"fseq_lp_start", 0.0f},
+            {"fseq_lp_end", static_cast<float>(juce::jmax(frames - 1, 0))}};
+        for (const auto& [id, value] : settings)
+            if (auto* parameter = processor->parameters.getParameter(id))
+                parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+
     void timerCallback() override
     {
         const auto elapsed = juce::Time::getMillisecondCounter() - started;
+        page->noteLiveMovement();
         if (elapsed < settleMs)
             return;
         if (page->liveViewsMoved())
@@ -77,7 +92,10 @@ private:
         else if (elapsed > giveUpMs)
         {
             stopTimer();
-            std::fprintf(stderr, "the live views did not move\n");
+            auto* device = devices.getCurrentAudioDevice();
+            std::fprintf(stderr, "the live views did not move (device %s %s)\n",
+                         device != nullptr ? device->getTypeName().toRawUTF8() : "none",
+                         device != nullptr ? device->getName().toRawUTF8() : "");
             setApplicationReturnValue(1);
             quit();
         }

@@ -37,10 +37,10 @@ void ViewTestPage::resized()
     fseq.setBounds(980, 590, 600, 380);
 }
 
-bool ViewTestPage::liveViewsMoved() const
+void ViewTestPage::noteLiveMovement()
 {
-    bool meter = false;
     for (int op = 0; op < 8; ++op)
-        meter = meter || AlgoView::meterShare(algo.getShownLevel(op)) > 0.0f;
-    return meter && !scope.isSilent() && fseq.getShownPlayhead() >= 0.0f;
+        metersMoved = metersMoved || AlgoView::meterShare(algo.getShownLevel(op)) > 0.0f;
+    scopeMoved = scopeMoved || !scope.isSilent();
+    playheadMoved = playheadMoved || fseq.getShownPlayhead() >= 0.0f;
 }

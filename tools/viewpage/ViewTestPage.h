@@ -24,8 +24,10 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    // Whether meters, scope and playhead have each shown movement from the audio thread.
-    bool liveViewsMoved() const;
+    // Records which live views show movement from the audio thread now.
+    void noteLiveMovement();
+    // Whether meters, scope and playhead have each moved since the page was made.
+    bool liveViewsMoved() const { return metersMoved && scopeMoved && playheadMoved; }
 
     qarv::zoxt::ui::AlgoView algo;
     qarv::zoxt::ui::ScopeView scope;
@@ -34,5 +36,5 @@ public:
     qarv::zoxt::ui::FseqView fseq;
 
 private:
-    bool metersMoved = false;
+    bool metersMoved = false, scopeMoved = false, playheadMoved = false;
 };
