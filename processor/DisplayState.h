@@ -32,6 +32,9 @@ struct DisplayState
     std::atomic<float> scope[scopeSize]; // ring of (L + R) / 2
     std::atomic<int> scopeWrite{0};      // next write position
     std::atomic<float> cpuLoad{0.0f};    // smoothed share of the block's duration spent rendering
+    // The rate the scope ring was recorded at. prepareToPlay may change it while the editor
+    // draws, so the editor reads it here instead of the processor's own member.
+    std::atomic<float> sampleRate{48000.0f};
 };
 
 } // namespace qarv::zoxt

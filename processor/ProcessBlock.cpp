@@ -26,6 +26,7 @@ constexpr float cpuLoadSmoothing = 0.1f;
 void MorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
 {
     sampleRate = newSampleRate;
+    display.sampleRate.store(static_cast<float>(newSampleRate));
     const int block = std::max(minPreparedBlock, samplesPerBlock);
     part.prepare(newSampleRate, block);
     scratchLeft.assign(static_cast<size_t>(block + scratchMargin), 0.0f);

@@ -1,0 +1,129 @@
+// Shows the view test page in a window with the processor on a real audio device (JACK when a
+// server runs, else the system default), holds a chord and writes a picture of the page at
+// twice its size to $MORVANE_SNAPSHOT once the meters, the scope and the playhead have each
+// moved; then quits. Writes nothing and fails when they have not moved within 15 s.
+#include "GuiNoteEvent.h"
+#include "MorvaneProcessor.h"
+#include "ViewTestPage.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+namespace
+{
+constexpr int settleMs = 2000;
+constexpr int giveUpMs = 15000;
+
+class ViewPageApp : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    const juce::String getApplicationName() override { return "Morvane view page"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+
+    void initialise(const juce::String&) override
+    {
+        target = juce::File(juce::SystemStats::getEnvironmentVariable("MORVANE_SNAPSHOT", {}));
+        processor = std::make_unique<MorvaneProcessor>();
+        openAudio();
+        loopWholeSequence();
+        page = std::make_unique<ViewTestPage>(*processor);
+        window = std::make_unique<juce::DocumentWindow>("Morvane views", juce::Colour(0xff11161c),
+                                                        juce::DocumentWindow::closeButton);
+        window->setUsingNativeTitleBar(true);
+        window->setContentNonOwned(page.get(), true);
+        window->setVisible(true);
+        for (int note : {48, 55, 64})
+            processor->pushGuiNote(qarv::zoxt::GuiNoteType::noteOn, note, 100);
+        started = juce::Time::getMillisecondCounter();
+        startTimer(100);
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+        player.setProcessor(nullptr);
+        devices.removeAudioCallback(&player);
+        devices.closeAudioDevice();
+        window.reset();
+        page.reset();
+        processor.reset();
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    void openAudio()
+    {
+        devices.setCurrentAudioDeviceType("JACK", true);
+        auto error = devices.initialise(0, 2, nullptr, true);
+        if (devices.getCurrentAudioDevice() == nullptr)
+            error = devices.initialise(0, 2, nullptr, true);
+        if (error.isNotEmpty())
+            std::fprintf(stderr, "audio: %s\n", error.toRawUTF8());
+        player.setProcessor(processor.get());
+        devices.addAudioCallback(&player);
+    }
+
+    // The sequence loops over all its frames, so the voice keeps speaking while it is pictured.
+    void loopWholeSequence()
+    {
+        const int frames = static_cast<int>(processor->currentFseq.frames.size());
+        const std::pair<const char*, float> settings[] = {
+            {"fseq_loop", 2.0f},
+            {"fseq_lp_start", 0.0f},
+            {"fseq_lp_end", static_cast<float>(juce::jmax(frames - 1, 0))}};
+        for (const auto& [id, value] : settings)
+            if (auto* parameter = processor->parameters.getParameter(id))
+                parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+
+    void timerCallback() override
+    {
+        const auto elapsed = juce::Time::getMillisecondCounter() - started;
+        page->noteLiveMovement();
+        if (elapsed < settleMs)
+            return;
+        if (page->liveViewsMoved())
+        {
+            stopTimer();
+            const bool written = writePicture();
+            setApplicationReturnValue(written ? 0 : 1);
+            quit();
+        }
+        else if (elapsed > giveUpMs)
+        {
+            stopTimer();
+            auto* device = devices.getCurrentAudioDevice();
+            std::fprintf(stderr, "the live views did not move (device %s %s)\n",
+                         device != nullptr ? device->getTypeName().toRawUTF8() : "none",
+                         device != nullptr ? device->getName().toRawUTF8() : "");
+            setApplicationReturnValue(1);
+            quit();
+        }
+    }
+
+    bool writePicture()
+    {
+        if (target.getFullPathName().isEmpty())
+            return true;
+        const auto picture = page->createComponentSnapshot(page->getLocalBounds(), true, 2.0f);
+        juce::TemporaryFile temp(target);
+        {
+            juce::FileOutputStream out(temp.getFile());
+            juce::PNGImageFormat png;
+            if (!out.openedOk() || !png.writeImageToStream(picture, out))
+                return false;
+        }
+        return temp.overwriteTargetFileWithTemporary();
+    }
+
+    juce::File target;
+    juce::AudioDeviceManager devices;
+    juce::AudioProcessorPlayer player;
+    std::unique_ptr<MorvaneProcessor> processor;
+    std::unique_ptr<ViewTestPage> page;
+    std::unique_ptr<juce::DocumentWindow> window;
+    juce::uint32 started = 0;
+};
+} // namespace
+
+START_JUCE_APPLICATION(ViewPageApp)
