@@ -51,8 +51,10 @@ juce::MemoryBlock stateWith(MorvaneProcessor& processor, const Look& look)
 TEST(EditorCrossThread, LcdTextsStayWholeWhileAHostThreadRestoresStates)
 {
     MorvaneProcessor processor;
-    const Look looks[2] = {{"Alpha Preset", 5, 2, "AlphaSeq", 300},
-                           {"Beta Sound With A Long Name", 40, 7, "BetaSeq", 20}};
+    // Sequence names longer than a short string keeps in place, so that a read of a freed one
+    // is a read of freed memory.
+    const Look looks[2] = {{"Alpha Preset", 5, 2, "Alphabet Sequence One", 300},
+                           {"Beta Sound With A Long Name", 40, 7, "Betamax Sequence Two", 20}};
     processor.parameters.getParameter("fseq")->setValueNotifyingHost(1.0f);
     processor.currentProgram = 3;
     const juce::MemoryBlock states[2] = {stateWith(processor, looks[0]),
@@ -63,11 +65,13 @@ TEST(EditorCrossThread, LcdTextsStayWholeWhileAHostThreadRestoresStates)
     for (const auto& look : looks)
     {
         line1.add("P004 " + juce::String(look.presetName).substring(0, 19));
-        playLine2.add("ALG" + juce::String(look.algorithm + 1).paddedLeft('0', 2) + " FB"
-                      + juce::String(look.feedback) + " "
-                      + juce::String(look.fseqName).toUpperCase());
-        fseqLine2.add("FSEQ " + juce::String(look.fseqName).toUpperCase() + " "
-                      + juce::String(look.frames));
+        const juce::String name = juce::String(look.fseqName).toUpperCase();
+        // No audio runs, so no voice is active.
+        playLine2.add(("ALG" + juce::String(look.algorithm + 1).paddedLeft('0', 2) + " FB"
+                       + juce::String(look.feedback) + " " + name.substring(0, 8))
+                          .paddedRight(' ', 19)
+                      + " 0V");
+        fseqLine2.add("FSEQ " + name.substring(0, 10) + " " + juce::String(look.frames));
     }
 
     {
@@ -90,8 +94,7 @@ TEST(EditorCrossThread, LcdTextsStayWholeWhileAHostThreadRestoresStates)
             EXPECT_TRUE(line1.contains(first)) << first;
             if (page == 0)
             {
-                EXPECT_TRUE(playLine2.contains(second.substring(0, second.indexOf(10, " "))))
-                    << second;
+                EXPECT_TRUE(playLine2.contains(second)) << second;
             }
             else
             {

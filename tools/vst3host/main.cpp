@@ -194,6 +194,15 @@ std::map<std::string, std::string> paramValues(const std::string& xmlText)
     return values;
 }
 
+std::string repeated(const std::string& text, int count)
+{
+    std::string out;
+    out.reserve(text.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
 std::vector<uint8_t> blockFromXml(const std::string& text)
 {
     std::vector<uint8_t> block{'V', 'C', '2', '!'};
@@ -539,6 +548,9 @@ int checkGarbage(Host& host)
         {"not XML", blockFromXml("this is not xml at all")},
         {"truncated block", truncated},
         {"zero length field", zeroLength},
+        // Deep enough to exhaust the stack of the thread that parses it, were it parsed.
+        {"XML nested 30000 deep", blockFromXml("<Morvane>" + repeated("<a>", 30000)
+                                               + repeated("</a>", 30000) + "</Morvane>")},
     };
     for (const auto& [label, block] : blocks)
     {
