@@ -79,6 +79,9 @@ void ManualView::resized()
     const int cw = juce::jmin(w, contentsWidth);
     viewport.setBounds(cw, 0, w - cw, juce::jmax(h, 0));
     page.layout(viewport.getMaximumVisibleWidth());
+    // Laying out may have shown or hidden the scroll bar, which changes the width to fill.
+    if (page.getWidth() != viewport.getMaximumVisibleWidth())
+        page.layout(viewport.getMaximumVisibleWidth());
     layoutContents();
 }
 
