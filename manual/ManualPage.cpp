@@ -254,6 +254,9 @@ void Page::paint(juce::Graphics& g)
             const float shownHeight = static_cast<float>(picture.getHeight()) * shownWidth /
                                       static_cast<float>(picture.getWidth());
             const juce::Rectangle<float> area(x, y, shownWidth, shownHeight);
+            // Pictures are drawn with the context's opacity: whatever a block before left set
+            // (a half-transparent table rule) must not fade them.
+            g.setOpacity(1.0f);
             g.drawImage(picture, area, juce::RectanglePlacement::stretchToFit);
             g.setColour(theme.rule);
             g.drawRect(area, 1.0f);

@@ -111,6 +111,12 @@ TEST_F(PageFixture, PicturesAreNeverEnlargedAndMissingOnesTakeNoRoom)
     EXPECT_EQ(image.getPixelAt(36 + 750, wideRow).getARGB(), blue);
     EXPECT_EQ(image.getPixelAt(36 + 390, narrowRow).getARGB(), blue);
     EXPECT_NE(image.getPixelAt(36 + 420, narrowRow).getARGB(), blue);
+
+    // A picture right after a table, whose row lines are drawn half transparent, is still
+    // drawn at full strength.
+    page.theme.rule = juce::Colour(0x22ffffff);
+    show("| a | b |\n| c | d |\n![Narrow](img/narrow.jpg)", 900);
+    EXPECT_EQ(render().getPixelAt(100, static_cast<int>(page.blockY[1]) + 100).getARGB(), blue);
 }
 
 TEST_F(PageFixture, TableColumnsShareTheWidthByLongestCell)
