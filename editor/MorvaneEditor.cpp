@@ -64,8 +64,12 @@ MorvaneEditor::MorvaneEditor(MorvaneProcessor& p)
 
     backdrop.addAndMakeVisible(keyboard);
     backdrop.addAndMakeVisible(manualButton);
-    // The manual viewer is not part of this build yet; the button stays in its place.
-    manualButton.onClick = [] {};
+    manualButton.onClick = [this] { toggleManual(); };
+    // The overlay covers the button while it is open, so the button shows what "×" and Escape
+    // did when it is seen again.
+    manualHost.onOpenChanged = [this](bool open) {
+        manualButton.setToggleState(open, juce::dontSendNotification);
+    };
     keyboard.setBounds(0, keyboardTop, canvasWidth, canvasHeight - keyboardTop);
 
     rack.onButton = [this](const juce::String& id) { handlePanelButton(id); };
@@ -208,6 +212,23 @@ void MorvaneEditor::resized()
     for (int i = 0; i < numPages; ++i)
         tabs[static_cast<size_t>(i)].setBounds(16 + 108 * i, tabTop + 6, 104, 28);
     manualButton.setBounds(1480, tabTop + 6, 104, 28);
+    if (auto* view = manualHost.getView())
+        view->setBounds(getLocalBounds());
+}
+
+void MorvaneEditor::toggleManual()
+{
+    if (manualHost.isOpen())
+        manualHost.close();
+    else
+        manualHost.open(*this, manualTheme());
+}
+
+qarv::manual::Theme MorvaneEditor::manualTheme()
+{
+    // background, panel, text, textDim, accent, rule
+    return {juce::Colour(0xff15161a), juce::Colour(0xff1d1f24), juce::Colour(0xffe9e6df),
+            juce::Colour(0xff9a968e), juce::Colour(0xffa9c83c), juce::Colour(0x22ffffff)};
 }
 
 void MorvaneEditor::repaintStatusLine()

@@ -3,6 +3,7 @@
 #include "EmptyPage.h"
 #include "KeyboardStrip.h"
 #include "LookAndFeelZoxt.h"
+#include "ManualHost.h"
 #include "RackView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -75,6 +76,10 @@ public:
     bool writeSnapshot(const juce::File& file);
     juce::Image snapshotImage();
 
+    // The manual overlay: the Manual button opens and closes it, "×" and Escape close it too.
+    void toggleManual();
+    static qarv::manual::Theme manualTheme();
+
     // For the tests and the page code.
     int getCurrentPage() const { return currentPage; }
     int getPanelHeight() const { return panelHeight; }
@@ -87,6 +92,8 @@ public:
     juce::TextButton& getTab(int index) { return tabs[static_cast<size_t>(juce::jlimit(0, 7, index))]; }
     qarv::zoxt::ui::Page& getPage(int index) { return *pages[static_cast<size_t>(juce::jlimit(0, 7, index))]; }
     int getSelectedOperator() const { return selectedOperator; }
+    qarv::manual::ManualHost& getManualHost() { return manualHost; }
+    juce::TextButton& getManualButton() { return manualButton; }
 
 private:
     void timerCallback() override;
@@ -116,6 +123,7 @@ private:
     float lastCpu = -1.0f;
     int lastVoices = -1;
     juce::TextButton manualButton{"Manual"};
+    qarv::manual::ManualHost manualHost;
     int panelHeight = 148;
     int tabTop = 148;
     int pageTop = 188;

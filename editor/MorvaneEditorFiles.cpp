@@ -84,7 +84,8 @@ void MorvaneEditor::applySnapshotSetup(const SnapshotSetup& setup)
     selectedOperator = juce::jlimit(0, 7, setup.op - 1);
     operatorUnvoiced = setup.unvoiced;
     setPage(setup.page);
-    // The manual overlay arrives with the manual viewer; until then the canvas is pictured.
+    if (setup.manual)
+        manualHost.open(*this, manualTheme());
     if (setup.keys)
         for (int note : {48, 55, 64})
             processorRef.pushGuiNote(qarv::zoxt::GuiNoteType::noteOn, note, 100);
@@ -92,7 +93,10 @@ void MorvaneEditor::applySnapshotSetup(const SnapshotSetup& setup)
 
 juce::Image MorvaneEditor::snapshotImage()
 {
-    // Twice the canvas: 3200 x 1980 whatever the window size.
+    // 3200 pixels across whatever the window size: the whole editor when the manual covers it,
+    // else the canvas at twice its size.
+    if (manualHost.isOpen() && getWidth() > 0)
+        return createComponentSnapshot(getLocalBounds(), true, 3200.0f / static_cast<float>(getWidth()));
     return backdrop.createComponentSnapshot(backdrop.getLocalBounds(), true, 2.0f);
 }
 
