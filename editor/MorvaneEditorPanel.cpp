@@ -21,7 +21,7 @@ void MorvaneEditor::flash(const juce::String& name, const juce::String& value)
 
 void MorvaneEditor::showStatus()
 {
-    message = processorRef.statusMessage;
+    message = processorRef.editorSnapshot().status;
     messageUntil = juce::Time::getMillisecondCounter() + 5000;
     if (messageUntil == 0)
         messageUntil = 1;
@@ -86,8 +86,12 @@ void MorvaneEditor::handlePanelButton(const juce::String& id)
         const int direction = id == "part_dn" ? -1 : 1;
         if (currentPage == 2)
             handleDataKnob(0, direction);
-        else if (const int count = static_cast<int>(processorRef.library.size()); count > 0)
-            processorRef.loadPreset((processorRef.getCurrentProgram() + count + direction) % count);
+        else
+        {
+            const auto shown = processorRef.editorSnapshot();
+            if (const int count = shown.programCount; count > 0)
+                processorRef.loadPreset((shown.program + count + direction) % count);
+        }
     }
     else if (id == "cur_dn" || id == "cur_up")
         moveCursor(id == "cur_dn" ? -1 : 1);
@@ -102,19 +106,21 @@ void MorvaneEditor::handlePanelButton(const juce::String& id)
         processorRef.powerOn.exchange(true);
 }
 
+// The LCD texts read the processor only through one locked copy: a host thread may replace the
+// voice, the sequence or the preset name while the panel paints.
 juce::String MorvaneEditor::lcdLine1Text() const
 {
-    const auto program = juce::String(processorRef.getCurrentProgram() + 1).paddedLeft('0', 3);
-    return "P" + program + " " + processorRef.presetName.get().substring(0, 19) +
-           (processorRef.edited ? "*" : "");
+    const auto shown = processorRef.editorSnapshot();
+    const auto program = juce::String(shown.program + 1).paddedLeft('0', 3);
+    return "P" + program + " " + shown.presetName.substring(0, 19) + (shown.edited ? "*" : "");
 }
 
 juce::String MorvaneEditor::lcdLine2Text() const
 {
     const int solo = processorRef.soloMode.load();
     const juce::String suffix = solo == 1 ? " V" : solo == 2 ? " N" : "";
-    const auto& voice = processorRef.editVoice;
-    const auto& fseq = processorRef.currentFseq;
+    const auto shown = processorRef.editorSnapshot();
+    const auto& voice = shown.voice;
 
     switch (currentPage)
     {
@@ -124,8 +130,8 @@ juce::String MorvaneEditor::lcdLine2Text() const
             auto head = "ALG" + juce::String(voice.algorithm + 1).paddedLeft('0', 2) + " FB" +
                         juce::String(voice.feedback);
             const auto* fseqOn = processorRef.parameters.getRawParameterValue("fseq");
-            if (fseqOn != nullptr && fseqOn->load() > 0.5f && !fseq.frames.empty())
-                head += " " + juce::String(fseq.name).substring(0, 8).toUpperCase();
+            if (fseqOn != nullptr && fseqOn->load() > 0.5f && shown.fseqFrames > 0)
+                head += " " + shown.fseqName.substring(0, 8).toUpperCase();
             return head.paddedRight(' ', 19) +
                    juce::String(processorRef.display.activeVoices.load()).paddedLeft(' ', 2) + "V" +
                    suffix;
@@ -142,10 +148,10 @@ juce::String MorvaneEditor::lcdLine2Text() const
         case 3:
             return "VOICE COMMON" + suffix;
         case 4:
-            if (fseq.frames.empty())
+            if (shown.fseqFrames == 0)
                 return "FSEQ --";
-            return "FSEQ " + juce::String(fseq.name).substring(0, 10).toUpperCase() + " " +
-                   juce::String(static_cast<int>(fseq.frames.size()));
+            return "FSEQ " + shown.fseqName.substring(0, 10).toUpperCase() + " " +
+                   juce::String(shown.fseqFrames);
         case 5:
             return "EDIT PERFORM" + suffix;
         case 6:

@@ -6,12 +6,18 @@ namespace
 {
 constexpr int longestSafeDigitRun = 18; // int64 holds every 18-digit number
 
-// True when a run of digits outside string literals is too long for the parser.
-bool hasOverlongNumber(const juce::String& text)
+// The parser descends one call per open array or object; the system's own texts nest five
+// deep, and a few thousand levels would exhaust a host thread's stack.
+constexpr int deepestSafeNesting = 64;
+
+// True when the parser must not see the text: a run of digits outside string literals too long
+// for it, or arrays and objects nested deeper than it can safely descend.
+bool isUnsafeForParser(const juce::String& text)
 {
     bool inString = false;
     bool escaped = false;
     int run = 0;
+    int depth = 0;
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
         const juce::juce_wchar c = *p;
@@ -31,6 +37,15 @@ bool hasOverlongNumber(const juce::String& text)
             run = 0;
             continue;
         }
+        if (c == '[' || c == '{')
+        {
+            if (++depth > deepestSafeNesting)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
         run = (c >= '0' && c <= '9') ? run + 1 : 0;
         if (run > longestSafeDigitRun)
             return true;
@@ -41,7 +56,7 @@ bool hasOverlongNumber(const juce::String& text)
 
 juce::var parseJsonText(const juce::String& text)
 {
-    if (hasOverlongNumber(text))
+    if (isUnsafeForParser(text))
         return {};
     juce::var result;
     if (juce::JSON::parse(text, result).failed())

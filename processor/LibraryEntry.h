@@ -10,7 +10,9 @@ struct LibraryEntry
 {
     juce::String name;
     juce::String category;
-    juce::var json;
+    juce::var json; // the parsed preset of a factory entry; void for a user entry, whose file
+                    // is read again when it is loaded (a parsed file is not kept for the
+                    // instance's life)
     bool isFactory = false;
     juce::String file; // full path of a user preset; empty for a factory one
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DisplayState.h"
+#include "EditorSnapshot.h"
 #include "Fseq.h"
 #include "GuiNoteEvent.h"
 #include "LibraryEntry.h"
@@ -100,6 +101,10 @@ public:
 
     // The fseqRef text, read under the lock (a host thread may replace it in a state restore).
     juce::String getFseqRef() const;
+
+    // Everything the editor displays of the preset, program, edit voice, sequence and status,
+    // copied under `stateLock`. Any thread; the editor reads these through it and nowhere else.
+    qarv::zoxt::EditorSnapshot editorSnapshot() const;
 
     // Guards the message-thread state against the host threads of the state and program
     // functions. The editor takes it around its in-place edits of `editVoice`. Never taken on

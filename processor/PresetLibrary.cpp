@@ -9,6 +9,7 @@
 #include "JsonText.h"
 #include "MorvaneProcessor.h"
 #include "ParamTable.h"
+#include "RegularFile.h"
 #include "VoiceJson.h"
 
 #include <algorithm>
@@ -56,6 +57,34 @@ double shortestDecimal(float value)
     return std::strtod(text, nullptr);
 }
 
+// The longest file name base, in UTF-8 bytes, a preset is saved under. File systems take 255
+// bytes per name; the save's temporary name adds a dot and ".json.saving", a collision adds
+// " (NN)", and Windows paths stay well below their 260 characters with the preset folder.
+constexpr size_t maxFileBaseBytes = 120;
+
+// The text cut to at most maxBytes of UTF-8, at a character boundary.
+juce::String cutToBytes(const juce::String& text, size_t maxBytes)
+{
+    juce::String out;
+    size_t used = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const size_t bytes = juce::CharPointer_UTF8::getBytesRequiredFor(*p);
+        if (used + bytes > maxBytes)
+            break;
+        out += *p;
+        used += bytes;
+    }
+    return out;
+}
+
+// A name that is not a text counts as no name.
+juce::String nameProperty(const juce::var& json)
+{
+    const juce::var name = json.getProperty("name", {});
+    return name.isString() ? name.toString() : juce::String();
+}
+
 juce::String withCrLf(const juce::String& text)
 {
     juce::String out;
@@ -84,7 +113,8 @@ bool isFactoryResourceName(const juce::String& resourceName, juce::juce_wchar pr
 PresetData presetFromJson(const juce::var& json)
 {
     PresetData preset;
-    preset.name = json.getProperty("name", "Init").toString();
+    if (json.getProperty("name", {}).isString())
+        preset.name = json.getProperty("name", {}).toString();
     preset.category = json.getProperty("category", "").toString();
     preset.voice = voiceFromJson(json.getProperty("voice", {}));
     if (preset.voice.name == "Init Voice")
@@ -135,9 +165,41 @@ juce::File userPresetFile(const juce::File& folder, const juce::String& name)
     juce::String base = juce::File::createLegalFileName(name).trim();
     while (base.startsWithChar('.'))
         base = base.substring(1).trimStart();
+    base = cutToBytes(base, maxFileBaseBytes).trimEnd();
     if (base.isEmpty())
         base = "Preset " + juce::String::toHexString(name.hashCode());
+
+    // Only a readable preset of another name keeps its file; anything else at the place (no
+    // file, the preset's own file, a file that is no preset) is the target.
+    constexpr int maxCandidates = 1000;
+    for (int n = 1; n <= maxCandidates; ++n)
+    {
+        const auto candidate =
+            folder.getChildFile(base + (n == 1 ? juce::String() : " (" + juce::String(n) + ")")
+                                + ".json");
+        const juce::var json = candidate.existsAsFile() ? readUserPresetFile(candidate) : juce::var();
+        if (json.getDynamicObject() == nullptr || listedPresetName(json, candidate) == name)
+            return candidate;
+    }
     return folder.getChildFile(base + ".json");
+}
+
+juce::var readUserPresetFile(const juce::File& file)
+{
+    if (!isRegularFile(file) || file.getSize() > maxUserPresetBytes)
+        return {};
+    // An array counts as an object to juce::var: only a real JSON object is a preset.
+    juce::var json = parseJsonText(file.loadFileAsString());
+    if (json.getDynamicObject() == nullptr)
+        return {};
+    return json;
+}
+
+juce::String listedPresetName(const juce::var& json, const juce::File& file)
+{
+    // The name is listed as written; only a blank one gives way to the file name.
+    const juce::String name = nameProperty(json);
+    return name.trim().isEmpty() ? file.getFileNameWithoutExtension() : name;
 }
 
 std::vector<Fseq> readFactorySequences()
@@ -184,17 +246,12 @@ std::vector<LibraryEntry> readUserPresets(const juce::File& folder)
 
     for (const auto& file : files)
     {
-        // An array counts as an object to juce::var: only a real JSON object is a preset.
-        const juce::var json = qarv::zoxt::parseJsonText(file.loadFileAsString());
+        const juce::var json = readUserPresetFile(file);
         if (json.getDynamicObject() == nullptr)
             continue;
         LibraryEntry entry;
-        // The name is listed as written; only a blank one gives way to the file name.
-        entry.name = json.getProperty("name", {}).toString();
-        if (entry.name.trim().isEmpty())
-            entry.name = file.getFileNameWithoutExtension();
+        entry.name = listedPresetName(json, file);
         entry.category = "User";
-        entry.json = json;
         entry.isFactory = false;
         entry.file = file.getFullPathName();
         entries.push_back(std::move(entry));
@@ -260,12 +317,30 @@ void MorvaneProcessor::scanUserPresets()
 void MorvaneProcessor::loadPreset(int index)
 {
     juce::var json;
+    juce::String file;
     {
         const juce::ScopedLock hold(stateLock);
         if (index < 0 || index >= static_cast<int>(library.size()))
             return;
-        currentProgram = index;
         json = library[static_cast<size_t>(index)].json;
+        file = library[static_cast<size_t>(index)].file;
+    }
+
+    // A user preset is read now; a file that was removed or spoiled since the scan changes
+    // nothing.
+    if (file.isNotEmpty())
+    {
+        json = qarv::zoxt::readUserPresetFile(juce::File(file));
+        if (json.getDynamicObject() == nullptr)
+        {
+            setStatus("Could not read " + juce::File(file).getFileName());
+            return;
+        }
+    }
+
+    {
+        const juce::ScopedLock hold(stateLock);
+        currentProgram = index;
     }
     applyPreset(qarv::zoxt::presetFromJson(json));
 }

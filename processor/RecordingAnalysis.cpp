@@ -8,6 +8,9 @@
 
 #include "RecordingAnalysis.h"
 
+#include "RecordingHeader.h"
+#include "RegularFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
@@ -443,6 +446,10 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
 LoadedRecording loadRecording(const juce::File& file)
 {
     LoadedRecording recording;
+    // Only an ordinary file whose header matches its size is opened: a FIFO or a device would
+    // block the worker, and a truncated header gives a format read from nowhere.
+    if (!isRegularFile(file) || !recordingHeaderFitsFile(file))
+        return recording;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
@@ -477,6 +484,16 @@ LoadedRecording loadRecording(const juce::File& file)
                 recording.mono[static_cast<size_t>(position + i)] += sanitize(source[i]) * gain;
         }
     }
+
+    // A floating-point file may hold values far above full scale, whose powers overflow to
+    // infinity and leave levels that mean nothing. Levels are relative to the recording's own
+    // peak, so bringing such a recording down to full scale changes no result.
+    float peak = 0.0f;
+    for (const float v : recording.mono)
+        peak = std::max(peak, std::abs(v));
+    if (peak > 1.0f)
+        for (auto& v : recording.mono)
+            v /= peak;
     return recording;
 }
 
@@ -500,8 +517,23 @@ AnalysisOutcome analyzeRecordingFile(const juce::File& file, const StopRequest& 
         return outcome;
     }
 
+    // Silence, or levels that overflowed to nothing, leave every level at zero: such a
+    // sequence would only mute the voice, so the current one stays.
+    const bool audible = std::any_of(
+        outcome.fseq.frames.begin(), outcome.fseq.frames.end(), [](const FseqFrame& frame) {
+            for (int i = 0; i < 8; ++i)
+                if (frame.voicedLevel[i] > 0 || frame.unvoicedLevel[i] > 0)
+                    return true;
+            return false;
+        });
+
     if (outcome.fseq.frames.empty())
         outcome.status = "The recording is too short to analyze";
+    else if (!audible)
+    {
+        outcome.fseq = Fseq{};
+        outcome.status = "The recording has no sound to analyze";
+    }
     else
         outcome.status = "Fseq from " + file.getFileName() + ": "
                          + juce::String(static_cast<int>(outcome.fseq.frames.size())) + " frames";

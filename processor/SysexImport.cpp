@@ -1,9 +1,10 @@
 #include "FseqBulk.h"
+#include "MidiFileSysex.h"
 #include "MorvaneProcessor.h"
+#include "RegularFile.h"
 #include "SysexBulk.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 // FS1R voices and Formant Sequences from a raw sysex dump or a Standard MIDI File. Bad messages
@@ -38,36 +39,6 @@ juce::String fileNameOf(const juce::String& path)
     return path.substring(cut + 1);
 }
 
-// The system-exclusive events of every track in order, each re-framed as F0 .. F7.
-std::vector<uint8_t> sysexStreamFromMidiFile(const juce::MemoryBlock& data)
-{
-    std::vector<uint8_t> stream;
-    juce::MemoryInputStream input(data, false);
-    juce::MidiFile midiFile;
-    if (!midiFile.readFrom(input))
-        return stream;
-
-    for (int t = 0; t < midiFile.getNumTracks(); ++t)
-    {
-        const auto* track = midiFile.getTrack(t);
-        for (const auto* holder : *track)
-        {
-            const auto& message = holder->message;
-            const int size = message.getRawDataSize();
-            const auto* raw = message.getRawData();
-            if (size < 1 || raw[0] != 0xF0)
-                continue;
-            stream.push_back(0xF0);
-            // The bytes after F0 without the last one, which is normally the closing F7.
-            for (int i = 1; i < size - 1; ++i)
-                stream.push_back(raw[i]);
-            if (stream.back() != 0xF7)
-                stream.push_back(0xF7);
-        }
-    }
-    return stream;
-}
-
 juce::String importedText(int voices, int sequences)
 {
     juce::String text("Imported");
@@ -84,16 +55,23 @@ juce::String MorvaneProcessor::importSysexFile(const juce::File& file)
 {
     const auto fileName = fileNameOf(file.getFullPathName());
 
+    // A FIFO or a device would block the message thread: only ordinary files are read.
     juce::MemoryBlock data;
-    if (!file.existsAsFile() || file.getSize() > maxImportBytes || !file.loadFileAsData(data))
+    if (!qarv::zoxt::isRegularFile(file) || file.getSize() > maxImportBytes
+        || !file.loadFileAsData(data))
         return "Could not read " + fileName;
 
     const auto* bytes = static_cast<const uint8_t*>(data.getData());
-    std::vector<uint8_t> stream;
-    if (data.getSize() > 3 && std::memcmp(bytes, "MThd", 4) == 0)
-        stream = sysexStreamFromMidiFile(data);
-    else
-        stream.assign(bytes, bytes + data.getSize());
+    std::vector<uint8_t> stream(bytes, bytes + data.getSize());
+    if (qarv::zoxt::looksLikeMidiFile(stream))
+    {
+        // Our own reader: the framework's refuses a file with trailing bytes or an unknown
+        // chunk, and drops the continuation packets of a split sysex.
+        auto fromMidiFile = qarv::zoxt::sysexFromMidiFile(stream);
+        if (!fromMidiFile)
+            return "Could not read " + fileName;
+        stream = std::move(*fromMidiFile);
+    }
 
     std::vector<qarv::zoxt::VoiceData> voices;
     int sequences = 0;

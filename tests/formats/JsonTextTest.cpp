@@ -21,4 +21,17 @@ TEST(JsonText, ParsesWhatTheSystemWritesAndRefusesWhatTheParserCannotHold)
     };
     for (const char* text : refused)
         EXPECT_TRUE(parseJsonText(text).isVoid()) << text;
+
+    // The parser recurses once per level: a text nested tens of thousands deep would exhaust
+    // the stack, so anything past 64 levels is refused; 64 levels still parse.
+    const auto nested = [](int depth, const char* open, const char* close) {
+        return juce::String::repeatedString(open, depth) + "1"
+               + juce::String::repeatedString(close, depth);
+    };
+    EXPECT_TRUE(parseJsonText(nested(100000, "[", "]")).isVoid());
+    EXPECT_TRUE(parseJsonText("{\"voice\": " + nested(65, "[", "]") + "}").isVoid());
+    EXPECT_TRUE(parseJsonText(nested(30000, "{\"a\":", "}")).isVoid());
+    EXPECT_TRUE(parseJsonText(nested(64, "[", "]")).isArray());
+    // Brackets inside strings are text.
+    EXPECT_TRUE(parseJsonText("{\"name\": \"" + nested(200, "[", "]") + "\"}").isObject());
 }

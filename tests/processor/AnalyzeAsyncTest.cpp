@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -32,6 +37,27 @@ juce::File writeTone(const juce::File& file, double seconds, double rate = 44100
     return file;
 }
 
+std::vector<float> squareWave(size_t length, float amplitude)
+{
+    std::vector<float> samples(length);
+    for (size_t i = 0; i < length; ++i)
+        samples[i] = (i % 100 < 50 ? amplitude : -amplitude);
+    return samples;
+}
+
+// Writes a mono WAV of the given samples (32-bit float when bits is 32).
+juce::File writeSamples(const juce::File& file, const std::vector<float>& samples, int bits,
+                        double rate = 44100.0)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream(new juce::FileOutputStream(file));
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), rate, 1, bits, {}, 0));
+    stream.release();
+    const float* channels[] = {samples.data()};
+    writer->writeFromFloatArrays(channels, 1, static_cast<int>(samples.size()));
+    return file;
+}
 
 class AnalyzeAsync : public ::testing::Test
 {
@@ -118,6 +144,99 @@ TEST_F(AnalyzeAsync, FailuresLeaveTheSequenceAlone)
     EXPECT_EQ(processor->currentFseq.name, before.name);
     EXPECT_EQ(processor->currentFseq.frames.size(), before.frames.size());
     EXPECT_EQ(plainValue(*processor, "fseq"), fseqBefore);
+}
+
+// Recordings that cannot be analysed, each reported by a status text that names the reason;
+// the current sequence and the sequence switch stay as they were, and the next analysis is
+// accepted.
+TEST_F(AnalyzeAsync, RecordingsWithoutUsableSoundKeepTheSequence)
+{
+    processor->setFseq(morvane_test::testSequence(40, "Keep"), {});
+    setPlain(*processor, "fseq", 0.0f);
+
+    // A 30-byte AIFF: its COMM chunk ends before the sample rate, and there is no sound data.
+    const juce::File shortAiff = folder.getChildFile("short.aiff");
+    {
+        juce::MemoryOutputStream out;
+        out.write("FORM", 4);
+        out.writeIntBigEndian(22);
+        out.write("AIFF", 4);
+        out.write("COMM", 4);
+        out.writeIntBigEndian(18);
+        out.writeShortBigEndian(1);             // channels
+        out.writeIntBigEndian(1 << 20);         // frames
+        out.writeShortBigEndian(16);            // bits
+        out.writeShortBigEndian(0x400E);        // the first two of the rate's ten bytes
+        ASSERT_EQ(out.getDataSize(), 30u);
+        shortAiff.replaceWithData(out.getData(), out.getDataSize());
+    }
+    // A WAV cut in half: its data chunk promises twice what is there.
+    const juce::File cutWav = writeTone(folder.getChildFile("cut.wav"), 1.0);
+    {
+        juce::MemoryBlock whole;
+        cutWav.loadFileAsData(whole);
+        cutWav.replaceWithData(whole.getData(), whole.getSize() / 2);
+    }
+    const auto silent =
+        writeSamples(folder.getChildFile("silent.wav"), std::vector<float>(44100, 0.0f), 16);
+    // Far below anything audible (-180 dBFS): no frame has a level to give.
+    const auto inaudible =
+        writeSamples(folder.getChildFile("inaudible.wav"), squareWave(44100, 1.0e-9f), 32);
+
+    std::vector<std::pair<juce::File, juce::String>> cases = {
+        {shortAiff, "Unsupported audio file: short.aiff"},
+        {cutWav, "Unsupported audio file: cut.wav"},
+        {silent, "The recording has no sound to analyze"},
+        {inaudible, "The recording has no sound to analyze"},
+    };
+#if !JUCE_WINDOWS
+    // A FIFO would block the worker until someone writes to it, and then the processor's
+    // shutdown: it is not opened.
+    const auto fifo = folder.getChildFile("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    cases.insert(cases.begin(), {fifo, "Unsupported audio file: pipe.wav"});
+#endif
+
+    for (const auto& [file, status] : cases)
+    {
+        processor->analyzeAudioAsync(file);
+        ASSERT_TRUE(waitUntilIdle()) << file.getFileName();
+        EXPECT_EQ(processor->statusMessage, status);
+        EXPECT_EQ(processor->currentFseq.name, "Keep") << file.getFileName();
+        EXPECT_EQ(processor->currentFseq.frames.size(), 40u) << file.getFileName();
+        EXPECT_EQ(plainValue(*processor, "fseq"), 0.0f) << file.getFileName();
+    }
+
+    // The same sound, whole, is analysed.
+    processor->analyzeAudioAsync(writeTone(folder.getChildFile("whole.wav"), 1.0));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(processor->statusMessage, "Fseq from whole.wav: 121 frames");
+}
+
+// A floating-point recording far above full scale would overflow every power the analysis
+// measures; it gives the same sequence as the same sound at a sane level.
+TEST_F(AnalyzeAsync, LevelsFarAboveFullScaleAnalyseLikeTheSameSound)
+{
+    std::vector<qarv::zoxt::Fseq> results;
+    for (const float amplitude : {1.0f, 3.0e38f})
+    {
+        const auto file = writeSamples(folder.getChildFile("square.wav"), squareWave(44100, amplitude), 32);
+        processor->analyzeAudioAsync(file);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(processor->statusMessage, "Fseq from square.wav: 121 frames") << amplitude;
+        results.push_back(processor->currentFseq);
+    }
+    ASSERT_EQ(results[0].frames.size(), results[1].frames.size());
+    int loudest = 0;
+    for (size_t f = 0; f < results[0].frames.size(); ++f)
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(results[1].frames[f].voicedLevel[i], results[0].frames[f].voicedLevel[i]);
+            EXPECT_EQ(results[1].frames[f].unvoicedLevel[i], results[0].frames[f].unvoicedLevel[i]);
+            loudest = std::max({loudest, int(results[1].frames[f].voicedLevel[i]),
+                                int(results[1].frames[f].unvoicedLevel[i])});
+        }
+    EXPECT_EQ(loudest, 127);
 }
 
 TEST_F(AnalyzeAsync, DestroyingTheProcessorMidAnalysisDropsTheResult)

@@ -21,6 +21,26 @@ protected:
             p->factoryFseqs = {testSequence(12, "Alpha"), testSequence(20, "Beta")};
     }
 
+    // The XML text of a saved state.
+    juce::String stateText(MorvaneProcessor& p)
+    {
+        const auto block = stateOf(p);
+        return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8,
+                                      static_cast<int>(block.getSize()) - 9);
+    }
+
+    // A state block around any text, built by hand: the framework's writer would have to parse
+    // the damaged texts first.
+    static juce::MemoryBlock rawBlock(const juce::String& xmlText)
+    {
+        juce::MemoryOutputStream out;
+        out.write("VC2!", 4);
+        out.writeInt(static_cast<int>(xmlText.getNumBytesAsUTF8() + 1));
+        out.write(xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+        out.writeByte(0);
+        return out.getMemoryBlock();
+    }
+
     juce::MemoryBlock stateOf(MorvaneProcessor& p)
     {
         juce::MemoryBlock block;
@@ -125,13 +145,106 @@ TEST_F(PluginState, UnknownFactoryNameFallsBackToTheEmptySequence)
     EXPECT_TRUE(target->currentFseq.frames.empty());
 }
 
-TEST_F(PluginState, ProgramOutsideTheLibraryIsKeptAndNamedInit)
+// The host shows the program as a parameter over the library: a stored program the library
+// does not have is ignored, and the program stays as it was.
+TEST_F(PluginState, ProgramOutsideTheLibraryIsIgnored)
 {
-    source->currentProgram = 500;
-    restore(*target, stateOf(*source));
-    EXPECT_EQ(target->getCurrentProgram(), 500);
+    ASSERT_EQ(target->getNumPrograms(), 32);
+    const struct
+    {
+        const char* stored;
+        int expected;
+    } cases[] = {
+        {"31", 31}, {"0", 0}, {"500", 5}, {"32", 5}, {"-3", 5}, {"nan", 5}, {"1e10", 5},
+    };
+    for (const auto& c : cases)
+    {
+        target->currentProgram = 5;
+        const auto state = stateText(*source).replace("program=\"0\"",
+                                                       juce::String("program=\"") + c.stored + "\"");
+        ASSERT_TRUE(state.contains(juce::String("program=\"") + c.stored + "\""));
+        restore(*target, rawBlock(state));
+        EXPECT_EQ(target->getCurrentProgram(), c.expected) << c.stored;
+        EXPECT_EQ(target->presetName.get(), source->presetName.get())
+            << c.stored << ": the rest of the block loads";
+    }
     EXPECT_EQ(target->getProgramName(500), "Init");
     EXPECT_EQ(target->getProgramName(-1), "Init");
+}
+
+// A parameter value that is not a finite number takes the parameter's default; the rest of
+// the block loads, the instrument still sounds, and the next saved state holds no such value.
+TEST_F(PluginState, NonFiniteParameterValuesFallBackToTheirDefaults)
+{
+    changeSource();
+    const float defaultVolume =
+        target->parameters.getParameter("volume")->convertFrom0to1(
+            target->parameters.getParameter("volume")->getDefaultValue());
+    for (const char* value : {"nan", "NaN", "inf", "-inf", "1e39"})
+    {
+        const juce::String volumeText = stateText(*source).fromFirstOccurrenceOf(
+            "<PARAM id=\"volume\" value=\"", false, false).upToFirstOccurrenceOf("\"", false, false);
+        const auto state = stateText(*source).replace(
+            "<PARAM id=\"volume\" value=\"" + volumeText + "\"",
+            juce::String("<PARAM id=\"volume\" value=\"") + value + "\"");
+        ASSERT_TRUE(state.contains(juce::String("value=\"") + value + "\"")) << value;
+        restore(*target, rawBlock(state));
+
+        EXPECT_NEAR(plainValue(*target, "volume"), defaultVolume, 1e-6) << value;
+        EXPECT_EQ(plainValue(*target, "mono"), 1.0f) << value << ": the other parameters load";
+        EXPECT_EQ(target->editVoice.name, "Saved One") << value << ": the voice loads";
+        EXPECT_EQ(target->presetName.get(), "My Sound") << value;
+        const auto saved = juce::parseXML(stateText(*target));
+        ASSERT_NE(saved, nullptr);
+        for (const auto* param : saved->getChildWithTagNameIterator("PARAM"))
+            EXPECT_TRUE(std::isfinite(static_cast<float>(param->getDoubleAttribute("value"))))
+                << value << ": " << param->getStringAttribute("id") << " is saved back finite";
+
+        target->setVoice(VoiceData{});
+        juce::MidiBuffer midi = midiOf({{juce::MidiMessage::noteOn(1, 60, 0.9f), 0}});
+        double level = peak(renderBlock(*target, midi));
+        for (int b = 0; b < 8; ++b)
+            level = std::max(level, peak(renderBlock(*target)));
+        EXPECT_GT(level, 0.001) << value << ": the instrument still sounds";
+        juce::MidiBuffer off = midiOf({{juce::MidiMessage::allNotesOff(1), 0}});
+        renderBlock(*target, off);
+    }
+}
+
+// Blocks far beyond any real state are refused before the XML parser sees them: deep nesting
+// would exhaust the stack, sheer size the time. A real state with the longest own sequence
+// still loads.
+TEST_F(PluginState, BlocksBeyondAnyRealStateAreRefused)
+{
+    changeSource();
+    const auto before = stateOf(*target);
+    const auto nested = [](int depth) {
+        return "<?xml version=\"1.0\"?><Morvane presetName=\"Deep\">"
+               + juce::String::repeatedString("<a>", depth)
+               + juce::String::repeatedString("</a>", depth) + "</Morvane>";
+    };
+    const std::vector<std::pair<const char*, juce::String>> damaged = {
+        {"30000 nested elements", nested(30000)},
+        {"200000 nested elements", nested(200000)},
+        {"2000 elements side by side",
+         "<Morvane presetName=\"Wide\">" + juce::String::repeatedString("<PARAM/>", 2000)
+             + "</Morvane>"},
+        {"a 2 MiB attribute",
+         "<Morvane presetName=\"" + juce::String::repeatedString("x", 2 * 1024 * 1024)
+             + "\"/>"},
+    };
+    for (const auto& [label, text] : damaged)
+    {
+        restore(*target, rawBlock(text));
+        EXPECT_EQ(stateOf(*target), before) << label;
+    }
+
+    source->setFseq(testSequence(512, "Longest"), {});
+    const auto real = stateOf(*source);
+    EXPECT_LT(real.getSize(), 256u * 1024u) << "far below the limit";
+    restore(*target, real);
+    EXPECT_EQ(target->currentFseq.frames.size(), 512u);
+    EXPECT_EQ(target->presetName.get(), "My Sound");
 }
 
 // Blocks that are not ours, or are damaged, change nothing at all.

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -558,4 +562,107 @@ TEST_F(PresetLibrary, CaptureSkipsGlobalsAndDefaults)
     EXPECT_DOUBLE_EQ(static_cast<double>(captured.params["var_type"]), 0.0);
     EXPECT_EQ(captured.voice.name, "Captured");
     EXPECT_TRUE(captured.fseq.isEmpty());
+}
+
+// Two names that become one file name each keep a file of their own; saving under either name
+// again replaces its own file.
+TEST_F(PresetLibrary, NamesThatBecomeTheSameFileNameDoNotOverwriteEachOther)
+{
+    const struct
+    {
+        const char* first;
+        const char* second;
+    } cases[] = {{"My:Pad/1?", "MyPad1"}, {"Pad?", "Pad"}, {"Bass", "Bass?"}};
+    auto& p = make();
+    int expectedEntries = 0;
+    for (const auto& c : cases)
+    {
+        p.loadPreset(3);
+        ASSERT_TRUE(p.saveUserPreset(c.first)) << c.first;
+        const juce::String firstFile = p.library[static_cast<size_t>(p.getCurrentProgram())].file;
+        p.loadPreset(25);
+        ASSERT_TRUE(p.saveUserPreset(c.second)) << c.second;
+        const juce::String secondFile = p.library[static_cast<size_t>(p.getCurrentProgram())].file;
+        expectedEntries += 2;
+        EXPECT_NE(firstFile, secondFile) << c.first << " / " << c.second;
+        EXPECT_EQ(userEntries(), expectedEntries) << c.first << " / " << c.second;
+
+        // Saving again replaces each one's own file.
+        ASSERT_TRUE(p.saveUserPreset(c.first));
+        EXPECT_EQ(p.library[static_cast<size_t>(p.getCurrentProgram())].file, firstFile);
+        ASSERT_TRUE(p.saveUserPreset(c.second));
+        EXPECT_EQ(p.library[static_cast<size_t>(p.getCurrentProgram())].file, secondFile);
+        EXPECT_EQ(userEntries(), expectedEntries) << c.first << " / " << c.second;
+
+        // Each file holds its own preset.
+        for (const auto* name : {c.first, c.second})
+        {
+            int found = 0;
+            for (int i = 32; i < p.getNumPrograms(); ++i)
+                if (p.getProgramName(i) == name)
+                {
+                    ++found;
+                    p.loadPreset(i);
+                    EXPECT_EQ(p.presetName.get(), name);
+                }
+            EXPECT_EQ(found, 1) << name;
+        }
+    }
+}
+
+// File names are cut by bytes, with room for the save's temporary suffix; the preset keeps its
+// whole name.
+TEST_F(PresetLibrary, LongNonAsciiNamesSave)
+{
+    auto& p = make();
+    const juce::String name = juce::String::repeatedString(juce::String::fromUTF8("Ñandú → 音色 "), 40);
+    ASSERT_GT(name.getNumBytesAsUTF8(), 600u);
+    ASSERT_TRUE(p.saveUserPreset(name));
+    const juce::File file(p.library[static_cast<size_t>(p.getCurrentProgram())].file);
+    EXPECT_TRUE(file.existsAsFile());
+    EXPECT_LE(file.getFileName().getNumBytesAsUTF8(), 200u);
+    EXPECT_EQ(p.getProgramName(p.getCurrentProgram()), name);
+    EXPECT_TRUE(file.getFileName().startsWith(juce::String::fromUTF8("Ñandú")));
+    EXPECT_EQ(presets.getNumberOfChildFiles(juce::File::findFiles, "*"), 1); // no leftover
+
+    // Saving again replaces it; another long name of the same start gets its own file.
+    ASSERT_TRUE(p.saveUserPreset(name));
+    ASSERT_TRUE(p.saveUserPreset(name + "2"));
+    EXPECT_EQ(userEntries(), 2);
+}
+
+// Files that are not presets, or too large to be one, stay out of the list; a "name" that is
+// not a text counts as no name.
+TEST_F(PresetLibrary, OversizedFilesAndNonTextNames)
+{
+    presets.createDirectory();
+    const juce::String padding = juce::String::repeatedString(" ", 1100 * 1024);
+    presets.getChildFile("big.json").replaceWithText("{ \"name\": \"Big\"" + padding + "}");
+    presets.getChildFile("number.json").replaceWithText("{ \"name\": 5, \"params\": { \"cutoff\": 7 } }");
+    presets.getChildFile("object.json").replaceWithText("{ \"name\": { \"a\": 1 } }");
+#if !JUCE_WINDOWS
+    ASSERT_EQ(mkfifo(presets.getChildFile("pipe.json").getFullPathName().toRawUTF8(), 0600), 0);
+#endif
+
+    auto& p = make();
+    juce::StringArray names;
+    for (const auto& e : p.library)
+        if (!e.isFactory)
+        {
+            names.add(e.name);
+            EXPECT_TRUE(e.json.isVoid()) << "a user file is read when loaded, not kept";
+        }
+    EXPECT_EQ(names.joinIntoString(", "), "number, object");
+
+    p.loadPreset(32);
+    EXPECT_EQ(p.presetName.get(), "Init");
+    EXPECT_EQ(plainValue(p, "cutoff"), 7.0f);
+
+    // A file spoiled after the scan: loading it says so and changes nothing.
+    p.loadPreset(2);
+    presets.getChildFile("object.json").replaceWithText("[]");
+    p.loadPreset(33);
+    EXPECT_EQ(p.getCurrentProgram(), 2);
+    EXPECT_EQ(p.presetName.get(), "Uno Dos Tres");
+    EXPECT_EQ(p.editorSnapshot().status, "Could not read object.json");
 }

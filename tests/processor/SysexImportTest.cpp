@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 using namespace morvane_test;
 using qarv::zoxt::Fseq;
 using qarv::zoxt::VoiceData;
@@ -229,7 +233,6 @@ TEST_F(SysexImport, FilesWithNothingUsableReportAndChangeNothing)
         {"cut.syx", cutVoice},
         {"other.syx", otherAddress},
         {"empty.syx", {}},
-        {"broken.mid", {'M', 'T', 'h', 'd', 0, 0}},
     };
     for (const auto& [name, bytes] : cases)
     {
@@ -243,6 +246,71 @@ TEST_F(SysexImport, FilesWithNothingUsableReportAndChangeNothing)
     EXPECT_EQ(stateNotes, 0);
 }
 
+namespace
+{
+Bytes chunkOf(const char* type, const Bytes& body)
+{
+    Bytes chunk(type, type + 4);
+    const auto size = static_cast<uint32_t>(body.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(static_cast<uint8_t>((size >> shift) & 0xFF));
+    append(chunk, body);
+    return chunk;
+}
+
+// One sysex packet event of a track: delta 0, F0 or F7, the length as a variable-length
+// number, the bytes.
+Bytes packetEvent(uint8_t status, const Bytes& bytes)
+{
+    Bytes event{0x00, status};
+    uint32_t length = static_cast<uint32_t>(bytes.size());
+    Bytes varLength{static_cast<uint8_t>(length & 0x7F)};
+    while ((length >>= 7) > 0)
+        varLength.insert(varLength.begin(), static_cast<uint8_t>((length & 0x7F) | 0x80));
+    append(event, varLength);
+    append(event, bytes);
+    return event;
+}
+} // namespace
+
+// Standard MIDI Files as other programs write them: the voice comes in whatever surrounds it.
+TEST_F(SysexImport, MidiFilesWithExtrasOrSplitDumpsImportTheirVoices)
+{
+    const auto voice = voiceMessage(voiceNumbered(9));
+    const Bytes afterF0(voice.begin() + 1, voice.end());
+    const Bytes midiHeader = chunkOf("MThd", {0, 0, 0, 1, 0, 96});
+    const Bytes endOfTrack{0x00, 0xFF, 0x2F, 0x00};
+    Bytes oneTrack = packetEvent(0xF0, afterF0);
+    append(oneTrack, endOfTrack);
+    const Bytes track = chunkOf("MTrk", oneTrack);
+
+    // The dump in three packets: F0 and the first 200 bytes, then two F7 continuations.
+    Bytes split = packetEvent(0xF0, Bytes(afterF0.begin(), afterF0.begin() + 200));
+    append(split, packetEvent(0xF7, Bytes(afterF0.begin() + 200, afterF0.begin() + 450)));
+    append(split, packetEvent(0xF7, Bytes(afterF0.begin() + 450, afterF0.end())));
+    append(split, endOfTrack);
+
+    const auto file = [&](std::initializer_list<Bytes> parts) {
+        Bytes all = midiHeader;
+        for (const auto& part : parts)
+            append(all, part);
+        return all;
+    };
+    const std::vector<std::pair<juce::String, Bytes>> cases = {
+        {"trailing bytes", file({track, Bytes{0x00, 0x00, 0x0A}})},
+        {"unknown chunk before the track", file({chunkOf("XFIH", {1, 2, 3, 4}), track})},
+        {"unknown chunk after the track", file({track, chunkOf("XFKM", Bytes(40, 7))})},
+        {"F0 packet with F7 continuation packets", file({chunkOf("MTrk", split)})},
+    };
+    for (const auto& [label, bytes] : cases)
+    {
+        auto fresh = preparedProcessor();
+        EXPECT_EQ(fresh->importSysexFile(write("dump.mid", bytes)), "Imported 1 voice") << label;
+        EXPECT_EQ(fresh->editVoice.name, "Voice 9") << label;
+        EXPECT_EQ(fresh->editVoice.ops[0].level, 59) << label;
+    }
+}
+
 TEST_F(SysexImport, UnreadableOrHugeFilesCannotBeRead)
 {
     EXPECT_EQ(processor->importSysexFile(folder.getChildFile("missing.syx")),
@@ -253,5 +321,24 @@ TEST_F(SysexImport, UnreadableOrHugeFilesCannotBeRead)
     Bytes huge = voiceMessage(voiceNumbered(1));
     huge.resize(9 * 1024 * 1024, 0);
     EXPECT_EQ(processor->importSysexFile(write("huge.syx", huge)), "Could not read huge.syx");
+
+    // A MIDI file without a header or a track cannot be read: it says so rather than that it
+    // holds no voice.
+    EXPECT_EQ(processor->importSysexFile(write("broken.mid", {'M', 'T', 'h', 'd', 0, 0})),
+              "Could not read broken.mid");
+    EXPECT_EQ(processor->importSysexFile(
+                  write("header.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96})),
+              "Could not read header.mid");
     EXPECT_TRUE(processor->importedBank.empty());
 }
+
+#if !JUCE_WINDOWS
+// A FIFO is no file to read: opening it would wait for a writer on the message thread.
+TEST_F(SysexImport, AFifoIsNotOpened)
+{
+    const auto fifo = folder.getChildFile("pipe.syx");
+    ASSERT_EQ(mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ(processor->importSysexFile(fifo), "Could not read pipe.syx");
+    EXPECT_TRUE(processor->importedBank.empty());
+}
+#endif

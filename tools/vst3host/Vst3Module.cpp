@@ -19,6 +19,9 @@ DEF_CLASS_IID(IEventList)
 DEF_CLASS_IID(IParamValueQueue)
 DEF_CLASS_IID(IParameterChanges)
 DEF_CLASS_IID(IHostApplication)
+DEF_CLASS_IID(IEditController)
+DEF_CLASS_IID(IComponentHandler)
+DEF_CLASS_IID(IConnectionPoint)
 } // namespace Steinberg::Vst
 
 using namespace Steinberg;
@@ -420,6 +423,94 @@ bool Instance::setState(const std::vector<uint8_t>& bytes)
 {
     MemoryStream stream(bytes);
     return component->setState(&stream) == kResultOk;
+}
+
+//==============================================================================
+tresult PLUGIN_API ComponentHandler::performEdit(Vst::ParamID id, Vst::ParamValue value)
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    edits[id] = value;
+    return kResultOk;
+}
+
+bool ComponentHandler::lastEdit(Vst::ParamID id, double& value)
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto found = edits.find(id);
+    if (found == edits.end())
+        return false;
+    value = found->second;
+    return true;
+}
+
+Controller::Controller(Module& module, Instance& instance, HostApplication& host) : owner(instance)
+{
+    TUID controllerClass{};
+    if (instance.component->getControllerClassId(controllerClass) != kResultTrue
+        || module.factory->createInstance(controllerClass, Vst::IEditController::iid,
+                                          reinterpret_cast<void**>(&controller))
+               != kResultOk
+        || controller == nullptr)
+    {
+        controller = nullptr;
+        return;
+    }
+    if (controller->initialize(&host) != kResultOk)
+    {
+        controller->release();
+        controller = nullptr;
+        return;
+    }
+    controller->setComponentHandler(&handler);
+
+    instance.component->queryInterface(Vst::IConnectionPoint::iid,
+                                       reinterpret_cast<void**>(&componentPoint));
+    controller->queryInterface(Vst::IConnectionPoint::iid,
+                               reinterpret_cast<void**>(&controllerPoint));
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+    {
+        componentPoint->connect(controllerPoint);
+        controllerPoint->connect(componentPoint);
+    }
+    syncFromComponent();
+}
+
+Controller::~Controller()
+{
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+    {
+        componentPoint->disconnect(controllerPoint);
+        controllerPoint->disconnect(componentPoint);
+    }
+    if (componentPoint != nullptr)
+        componentPoint->release();
+    if (controllerPoint != nullptr)
+        controllerPoint->release();
+    if (controller != nullptr)
+    {
+        controller->setComponentHandler(nullptr);
+        controller->terminate();
+        controller->release();
+    }
+}
+
+void Controller::syncFromComponent()
+{
+    MemoryStream stream(owner.getState());
+    controller->setComponentState(&stream);
+}
+
+std::vector<Vst::ParameterInfo> Controller::parameters()
+{
+    std::vector<Vst::ParameterInfo> infos;
+    const int32 count = controller->getParameterCount();
+    for (int32 i = 0; i < count; ++i)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) == kResultOk)
+            infos.push_back(info);
+    }
+    return infos;
 }
 
 } // namespace vst3host

@@ -8,14 +8,18 @@
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,6 +236,63 @@ public:
 private:
     bool active = false;
     int outputChannels = 2;
+};
+
+// The host's side of the edit controller: remembers the last value the plug-in reported for
+// each parameter, as a host's own parameter display does. The plug-in may call it from its
+// message thread while the test reads it.
+class ComponentHandler : public HostObject<Steinberg::Vst::IComponentHandler>
+{
+public:
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
+                                              Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID) override
+    {
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override
+    {
+        return Steinberg::kResultOk;
+    }
+
+    // The last value performEdit gave for id, when it gave one.
+    bool lastEdit(Steinberg::Vst::ParamID id, double& value);
+
+private:
+    std::mutex lock;
+    std::map<Steinberg::Vst::ParamID, double> edits;
+};
+
+// The edit controller of an instance, created from its class id and connected to the
+// component the way hosts do, then given the component's state.
+class Controller
+{
+public:
+    Controller(Module& module, Instance& instance, HostApplication& host);
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    bool isValid() const { return controller != nullptr; }
+
+    // Hands the component's current state to the controller, as a host does after restoring
+    // the component. (The framework's controller answers kNotImplemented all the same.)
+    void syncFromComponent();
+
+    // Every parameter the controller offers.
+    std::vector<Steinberg::Vst::ParameterInfo> parameters();
+
+    Steinberg::Vst::IEditController* controller = nullptr;
+    ComponentHandler handler;
+
+private:
+    Instance& owner;
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
 };
 
 } // namespace vst3host

@@ -3,7 +3,8 @@
 //
 //   morvane_vst3host MODULE_PATH CHECK
 //
-// CHECK is one of: factory, layouts, notes, mono, state, garbage. Exit code 0 on success.
+// CHECK is one of: factory, layouts, notes, mono, state, garbage, programchange. Exit code 0
+// on success.
 
 #include "FseqBulk.h"
 #include "ParamTable.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -190,6 +192,15 @@ std::map<std::string, std::string> paramValues(const std::string& xmlText)
         pos = end;
     }
     return values;
+}
+
+std::string repeated(const std::string& text, int count)
+{
+    std::string out;
+    out.reserve(text.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
 }
 
 std::vector<uint8_t> blockFromXml(const std::string& text)
@@ -537,6 +548,9 @@ int checkGarbage(Host& host)
         {"not XML", blockFromXml("this is not xml at all")},
         {"truncated block", truncated},
         {"zero length field", zeroLength},
+        // Deep enough to exhaust the stack of the thread that parses it, were it parsed.
+        {"XML nested 30000 deep", blockFromXml("<Morvane>" + repeated("<a>", 30000)
+                                               + repeated("</a>", 30000) + "</Morvane>")},
     };
     for (const auto& [label, block] : blocks)
     {
@@ -545,13 +559,82 @@ int checkGarbage(Host& host)
     }
     return failures;
 }
+// A host changes the program through the edit controller's Program parameter from a thread of
+// its own (not the plug-in's message thread). Right after it, with no audio block in between,
+// the controller and the host show the new preset's values, and a state saved then restores
+// into a second instance with the same values.
+int checkProgramChange(Host& host)
+{
+    auto first = startedInstance(host, Vst::SpeakerArr::kStereo);
+    auto second = startedInstance(host, Vst::SpeakerArr::kStereo);
+    check(first != nullptr && second != nullptr, "two instances");
+    if (first == nullptr || second == nullptr)
+        return 1;
+    vst3host::Controller controller(host.module, *first, host.application);
+    vst3host::Controller secondController(host.module, *second, host.application);
+    check(controller.isValid() && secondController.isValid(), "both edit controllers");
+    if (!controller.isValid() || !secondController.isValid())
+        return 1;
+
+    const auto infos = controller.parameters();
+    const Vst::ParameterInfo* program = nullptr;
+    for (const auto& info : infos)
+        if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+            program = &info;
+    check(program != nullptr && program->stepCount == 31, "a Program parameter over 32 programs");
+    if (program == nullptr || program->stepCount < 1)
+        return 1;
+
+    std::map<Vst::ParamID, double> before;
+    for (const auto& info : infos)
+        before[info.id] = controller.controller->getParamNormalized(info.id);
+
+    // Program 4, "Vowel Choir", changes many parameters from their defaults.
+    const Vst::ParamID programId = program->id;
+    const double chosen = 4.0 / program->stepCount;
+    std::thread hostThread(
+        [&controller, programId, chosen] { controller.controller->setParamNormalized(programId, chosen); });
+    hostThread.join();
+
+    const auto saved = first->getState();
+    check(attribute(rootTag(stateXml(saved)), "presetName") == "Vowel Choir",
+          "the program change loaded Vowel Choir");
+    check(second->setState(saved), "the second instance takes the state");
+    secondController.syncFromComponent();
+
+    int changed = 0;
+    for (const auto& info : infos)
+    {
+        const double shown = controller.controller->getParamNormalized(info.id);
+        const double restored = secondController.controller->getParamNormalized(info.id);
+        const std::string name = std::to_string(info.id);
+        check(std::fabs(shown - restored) < 1e-6,
+              "parameter " + name + ": the controller shows " + std::to_string(shown)
+                  + ", the restored instance " + std::to_string(restored));
+        // The host set the Program parameter itself; every other change it must be told.
+        if (info.id != programId && std::fabs(shown - before[info.id]) > 1e-6)
+        {
+            ++changed;
+            double edited = -1.0;
+            check(controller.handler.lastEdit(info.id, edited) && std::fabs(edited - shown) < 1e-6,
+                  "parameter " + name + ": the host was told " + std::to_string(edited)
+                      + ", the controller shows " + std::to_string(shown));
+        }
+    }
+    check(changed >= 10, "the preset changed the parameters the host sees, "
+                             + std::to_string(changed) + " of them");
+    check(std::fabs(controller.controller->getParamNormalized(programId) - chosen) < 1e-6,
+          "the Program parameter shows the new program");
+    return failures;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::printf("usage: %s MODULE_PATH factory|layouts|notes|mono|state|garbage\n", argv[0]);
+        std::printf("usage: %s MODULE_PATH factory|layouts|notes|mono|state|garbage|programchange\n",
+                    argv[0]);
         return 2;
     }
     Host host(argv[1]);
@@ -565,6 +648,7 @@ int main(int argc, char** argv)
     const std::map<std::string, int (*)(Host&)> checks = {
         {"factory", checkFactory}, {"layouts", checkLayouts}, {"notes", checkNotes},
         {"mono", checkMono},       {"state", checkState},     {"garbage", checkGarbage},
+        {"programchange", checkProgramChange},
     };
     const auto found = checks.find(which);
     if (found == checks.end())
