@@ -11,6 +11,8 @@ namespace
 {
 constexpr int slotRowHeight = 26;
 constexpr int slotNumberWidth = 18;
+constexpr int carrierLabelHeight = 14;
+const char* const slotColumnNames[4] = {"Dest", "V/N", "Op", "Depth"};
 
 VField carrierField(int n)
 {
@@ -72,6 +74,14 @@ std::vector<juce::Component*> CommonPage::fieldRange(int start, int end) const
     return range;
 }
 
+std::vector<std::pair<juce::String, juce::Rectangle<int>>> CommonPage::getCellHeaders() const
+{
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> headers;
+    for (const auto& header : columnHeaders)
+        headers.emplace_back(header.text, header.area);
+    return headers;
+}
+
 void CommonPage::paint(juce::Graphics& g)
 {
     drawSectionCaption(g, {{pitchArea, "Pitch envelope"},
@@ -89,6 +99,8 @@ void CommonPage::paint(juce::Graphics& g)
 
     g.setColour(palette::dimText);
     g.setFont(juce::Font(11.0f, juce::Font::plain));
+    for (const auto& header : columnHeaders)
+        g.drawText(header.text, header.area, juce::Justification::centred, false);
     for (int s = 0; s < 5; ++s)
     {
         g.drawText(juce::String(s + 1), formantSlotCells[static_cast<size_t>(s)],
@@ -110,14 +122,26 @@ void CommonPage::layoutKnobMatrix(juce::Rectangle<int>& r, int first,
         slotCells[static_cast<size_t>(s)] = {row.getX(), row.getY(),
                                              juce::jmin(row.getWidth(), slotNumberWidth),
                                              row.getHeight()};
-        layoutGrid(row.withTrimmedLeft(slotNumberWidth),
-                   fieldRange(first + 4 * s, first + 4 * s + 4), 4, row.getHeight(), 4);
+        const auto cells = fieldRange(first + 4 * s, first + 4 * s + 4);
+        layoutGrid(row.withTrimmedLeft(slotNumberWidth), cells, 4, row.getHeight(), 4);
+        // The compact cells carry no captions: V/N, Op and Depth are named in the caption row
+        // above them. Dest needs no name (its values say "off", "level", ...), which leaves the
+        // caption's own text room on the left.
+        if (s == 0)
+            for (size_t c = 1; c < cells.size(); ++c)
+            {
+                const auto cell = cells[c]->getBounds();
+                columnHeaders.push_back({slotColumnNames[c], {cell.getX(), captionArea.getY(),
+                                                              cell.getWidth(),
+                                                              captionArea.getHeight()}});
+            }
     }
     r.removeFromTop(8);
 }
 
 void CommonPage::resized()
 {
+    columnHeaders.clear();
     auto area = getLocalBounds().reduced(12);
     const int width = area.getWidth();
     auto leftColumn = area.removeFromLeft(width * 36 / 100);
@@ -149,7 +173,24 @@ void CommonPage::resized()
     layoutKnobMatrix(knobs, filterEnd, formantCaptionArea, formantSlotCells);
     layoutKnobMatrix(knobs, filterEnd + 20, fmCaptionArea, fmSlotCells);
     carrierCaptionArea = knobs.removeFromTop(18);
-    layoutGrid(knobs.removeFromTop(60), fieldRange(knobsEnd, carrierEnd), 4, 26, 4);
+    // The compact carrier cells carry no captions: each row gets a line naming its operators.
+    const auto carriers = fieldRange(knobsEnd, carrierEnd);
+    for (int row = 0; row < 2; ++row)
+    {
+        const auto labels = knobs.removeFromTop(carrierLabelHeight);
+        const auto cells = knobs.removeFromTop(slotRowHeight);
+        knobs.removeFromTop(4);
+        const auto first = carriers.begin() + 4 * row;
+        const auto rowCells = std::vector<juce::Component*>(first, first + 4);
+        layoutGrid(cells, rowCells, 4, slotRowHeight, 4);
+        for (int c = 0; c < 4; ++c)
+        {
+            const auto cell = rowCells[static_cast<size_t>(c)]->getBounds();
+            columnHeaders.push_back({"Op" + juce::String(4 * row + c + 1),
+                                     {cell.getX(), labels.getY(), cell.getWidth(),
+                                      labels.getHeight()}});
+        }
+    }
 }
 
 } // namespace qarv::zoxt::ui

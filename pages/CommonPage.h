@@ -40,6 +40,8 @@ public:
     EgView& getPitchEgView() { return pitchEgView; }
     EgView& getFilterEgView() { return filterEgView; }
     juce::Rectangle<int> getKnobsArea() const { return knobsArea; }
+    // The names drawn over compact cells, for the tests: text and where it goes.
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> getCellHeaders() const;
 
 private:
     // Lays out one knob matrix (caption, then five slot rows) from the top of r, consuming it.
@@ -52,6 +54,13 @@ private:
     juce::Rectangle<int> lfo2CaptionArea, formantCaptionArea, fmCaptionArea, carrierCaptionArea;
     std::array<juce::Rectangle<int>, 5> formantSlotCells;
     std::array<juce::Rectangle<int>, 5> fmSlotCells;
+    // Names drawn over compact cells: the matrix columns and the carrier operators.
+    struct Header
+    {
+        juce::String text;
+        juce::Rectangle<int> area;
+    };
+    std::vector<Header> columnHeaders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CommonPage)
 };
