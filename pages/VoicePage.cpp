@@ -105,9 +105,14 @@ VoicePage::VoicePage(MorvaneProcessor& p) : Page(p), algoView(p, true)
 
 VoicePage::~VoicePage()
 {
-    // The box uses the editor's look and feel and calls back into this page: it goes first.
+    // The box is owned by the framework's modal machinery and goes away from the message
+    // loop; until then it must not use the editor's look and feel. A pick meanwhile finds no
+    // page.
     if (auto* box = pickerBox.getComponent())
-        delete box;
+    {
+        box->setLookAndFeel(nullptr);
+        box->dismiss();
+    }
 }
 
 void VoicePage::writeName()
@@ -160,7 +165,7 @@ void VoicePage::mouseUp(const juce::MouseEvent& e)
 void VoicePage::pick()
 {
     if (auto* open = pickerBox.getComponent())
-        delete open;
+        open->dismiss();
     int current = 0;
     {
         const juce::ScopedLock hold(processor.stateLock);
