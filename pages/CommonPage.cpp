@@ -119,9 +119,8 @@ void CommonPage::layoutKnobMatrix(juce::Rectangle<int>& r, int first,
     {
         auto row = r.removeFromTop(slotRowHeight);
         r.removeFromTop(4);
-        slotCells[static_cast<size_t>(s)] = {row.getX(), row.getY(),
-                                             juce::jmin(row.getWidth(), slotNumberWidth),
-                                             row.getHeight()};
+        slotCells[static_cast<size_t>(s)] = {
+            row.getX(), row.getY(), juce::jmin(row.getWidth(), slotNumberWidth), row.getHeight()};
         const auto cells = fieldRange(first + 4 * s, first + 4 * s + 4);
         layoutGrid(row.withTrimmedLeft(slotNumberWidth), cells, 4, row.getHeight(), 4);
         // The compact cells carry no captions: V/N, Op and Depth are named in the caption row
@@ -131,9 +130,9 @@ void CommonPage::layoutKnobMatrix(juce::Rectangle<int>& r, int first,
             for (size_t c = 1; c < cells.size(); ++c)
             {
                 const auto cell = cells[c]->getBounds();
-                columnHeaders.push_back({slotColumnNames[c], {cell.getX(), captionArea.getY(),
-                                                              cell.getWidth(),
-                                                              captionArea.getHeight()}});
+                columnHeaders.push_back(
+                    {slotColumnNames[c],
+                     {cell.getX(), captionArea.getY(), cell.getWidth(), captionArea.getHeight()}});
             }
     }
     r.removeFromTop(8);
@@ -186,9 +185,9 @@ void CommonPage::resized()
         for (int c = 0; c < 4; ++c)
         {
             const auto cell = rowCells[static_cast<size_t>(c)]->getBounds();
-            columnHeaders.push_back({"Op" + juce::String(4 * row + c + 1),
-                                     {cell.getX(), labels.getY(), cell.getWidth(),
-                                      labels.getHeight()}});
+            columnHeaders.push_back(
+                {"Op" + juce::String(4 * row + c + 1),
+                 {cell.getX(), labels.getY(), cell.getWidth(), labels.getHeight()}});
         }
     }
 }

@@ -15,8 +15,7 @@ constexpr int captionHeight = 18;
 } // namespace
 
 OperatorPage::OperatorPage(MorvaneProcessor& p)
-    : Page(p), spectrum(p), ampEgView(p, ampEgModel(0, false)),
-      freqEgView(p, freqEgModel(0, false))
+    : Page(p), spectrum(p), ampEgView(p, ampEgModel(0, false)), freqEgView(p, freqEgModel(0, false))
 {
     spectrum.setOperator(0, false);
     addAndMakeVisible(spectrum);
@@ -169,8 +168,8 @@ void OperatorPage::paint(juce::Graphics& g)
     g.setFont(juce::Font(12.0f, juce::Font::bold));
     g.drawText("Oscillator and shape", oscillatorCaptionArea, juce::Justification::centredLeft,
                true);
-    g.drawText("Level, scaling and sensitivity", levelCaptionArea,
-               juce::Justification::centredLeft, true);
+    g.drawText("Level, scaling and sensitivity", levelCaptionArea, juce::Justification::centredLeft,
+               true);
 }
 
 void OperatorPage::resized()

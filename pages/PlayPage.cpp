@@ -14,7 +14,7 @@
 namespace qarv::zoxt::ui
 {
 
-const char* const PlayPage::categoryTexts[numCategories] = {"All", "Vo", "Pd", "Ld", "Ky",
+const char* const PlayPage::categoryTexts[numCategories] = {"All", "Vo", "Pd", "Ld",  "Ky",
                                                             "Bs",  "Fx", "Sq", "User"};
 
 namespace
@@ -26,9 +26,9 @@ struct KnobSpec
 };
 
 constexpr KnobSpec knobSpecs[PlayPage::numKnobs] = {
-    {"vn_balance", "V/N"},    {"formant", "Formant"}, {"fm", "FM"},
-    {"cutoff", "Cutoff"},     {"resonance", "Resonance"}, {"attack", "Attack"},
-    {"release", "Release"},   {"fseq_speed", "Fseq speed"},
+    {"vn_balance", "V/N"},  {"formant", "Formant"},       {"fm", "FM"},
+    {"cutoff", "Cutoff"},   {"resonance", "Resonance"},   {"attack", "Attack"},
+    {"release", "Release"}, {"fseq_speed", "Fseq speed"},
 };
 
 // A level change smaller than this does not repaint a meter.
@@ -38,8 +38,7 @@ constexpr int meterTimerMs = 100;
 // The share of a meter bar a level fills: 60 dB, from 0.001 (empty) to 1.0 (full).
 float meterFill(float level)
 {
-    return juce::jlimit(0.0f, 1.0f,
-                        std::log10(juce::jmax(level, 0.000001f)) * 0.33333334f + 1.0f);
+    return juce::jlimit(0.0f, 1.0f, std::log10(juce::jmax(level, 0.000001f)) * 0.33333334f + 1.0f);
 }
 } // namespace
 
@@ -57,6 +56,7 @@ PlayPage::PlayPage(MorvaneProcessor& p) : Page(p), algoView(p, true), scope(p)
 
     addAndMakeVisible(searchBox);
     searchBox.setTextToShowWhenEmpty("Search presets", palette::dimText);
+    searchBox.setJustification(juce::Justification::centredLeft);
     searchBox.onTextChange = [this] { filter(); };
 
     addAndMakeVisible(saveButton);
@@ -201,10 +201,9 @@ void PlayPage::save()
     window->addButton("Save", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
     showDialog(std::move(window), [](PlayPage& page, juce::AlertWindow& box, int result) {
-        const auto name =
-            result == 1 && box.getTextEditor("name") != nullptr
-                ? box.getTextEditorContents("name").trim()
-                : juce::String();
+        const auto name = result == 1 && box.getTextEditor("name") != nullptr
+                              ? box.getTextEditorContents("name").trim()
+                              : juce::String();
         if (name.isNotEmpty())
             page.saveAs(name);
         else
@@ -352,8 +351,8 @@ void PlayPage::paint(juce::Graphics& g)
 
         g.setColour(active ? palette::accent : palette::dimText);
         g.setFont(juce::Font(12.0f, juce::Font::plain));
-        const auto second = op.fseq ? "Fseq Tr" + juce::String(op.fseqTrack + 1)
-                                    : operatorFrequencyText(op);
+        const auto second =
+            op.fseq ? "Fseq Tr" + juce::String(op.fseqTrack + 1) : operatorFrequencyText(op);
         g.drawText(second,
                    juce::Rectangle<float>(x + 8.0f, y + 24.0f, juce::jmax(w - 16.0f, 0.0f), 16.0f),
                    juce::Justification::centredLeft, true);
@@ -385,8 +384,8 @@ void PlayPage::resized()
     searchBox.setBounds(left.removeFromTop(28));
     left.removeFromTop(8);
     layoutGrid(left.removeFromTop(54),
-               std::vector<juce::Component*>(categoryButtons.begin(), categoryButtons.end()), 5,
-               23, 4);
+               std::vector<juce::Component*>(categoryButtons.begin(), categoryButtons.end()), 5, 23,
+               4);
     left.removeFromTop(6);
     auto buttons = left.removeFromBottom(32);
     previousButton.setBounds(buttons.removeFromLeft(44));

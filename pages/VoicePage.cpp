@@ -11,7 +11,8 @@ namespace qarv::zoxt::ui
 {
 
 const char* const VoicePage::voicedHeaders[numVoicedColumns] = {
-    "Form", "Mode", "Coarse", "Fine", "Detune", "Transp", "Skirt", "BW/Res", "Level", "Fseq", "Track"};
+    "Form",  "Mode",   "Coarse", "Fine", "Detune", "Transp",
+    "Skirt", "BW/Res", "Level",  "Fseq", "Track"};
 const char* const VoicePage::unvoicedHeaders[numUnvoicedColumns] = {
     "Mode", "Freq", "Fine", "Transp", "Band", "Reso", "Skirt", "Level", "Fseq"};
 
@@ -19,8 +20,8 @@ namespace
 {
 // The entries of the operator tables that the compact rows show, in column order.
 const char* const voicedFieldNames[VoicePage::numVoicedColumns] = {
-    "Form", "Mode", "Coarse", "Fine", "Detune", "Transpose", "Skirt", "BW / Reso", "Level", "Fseq",
-    "Fseq track"};
+    "Form",  "Mode",      "Coarse", "Fine", "Detune",    "Transpose",
+    "Skirt", "BW / Reso", "Level",  "Fseq", "Fseq track"};
 const char* const unvoicedFieldNames[VoicePage::numUnvoicedColumns] = {
     "Mode", "Coarse", "Fine", "Transpose", "Bandwidth", "Resonance", "Skirt", "Level", "Fseq"};
 
@@ -82,6 +83,7 @@ VoicePage::VoicePage(MorvaneProcessor& p) : Page(p), algoView(p, true)
     chooseButton.onClick = [this] { pick(); };
     addAndMakeVisible(nameEditor);
     nameEditor.setInputRestrictions(maxNameLength);
+    nameEditor.setJustification(juce::Justification::centredLeft);
     nameEditor.onTextChange = [this] { writeName(); };
 
     for (auto& field : voiceFields())
@@ -272,8 +274,8 @@ void VoicePage::resized()
     voice.removeFromBottom(10);
     algoView.setBounds(voice);
 
-    layoutTable(voicedArea, voicedStart, numVoicedColumns, 70, voicedHeaderY,
-                voicedColumns.data(), voicedCells);
+    layoutTable(voicedArea, voicedStart, numVoicedColumns, 70, voicedHeaderY, voicedColumns.data(),
+                voicedCells);
     layoutTable(unvoicedArea, unvoicedStart, numUnvoicedColumns, 62, unvoicedHeaderY,
                 unvoicedColumns.data(), unvoicedCells);
 }

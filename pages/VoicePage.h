@@ -50,7 +50,10 @@ public:
     juce::CallOutBox* getPickerBox() const { return pickerBox.getComponent(); }
     int getVoicedStart() const { return voicedStart; }
     int getUnvoicedStart() const { return unvoicedStart; }
-    juce::Rectangle<int> getVoicedNumberCell(int i) const { return voicedCells[static_cast<size_t>(i)]; }
+    juce::Rectangle<int> getVoicedNumberCell(int i) const
+    {
+        return voicedCells[static_cast<size_t>(i)];
+    }
     juce::Rectangle<int> getUnvoicedNumberCell(int i) const
     {
         return unvoicedCells[static_cast<size_t>(i)];

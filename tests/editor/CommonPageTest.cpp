@@ -38,9 +38,10 @@ TEST_F(CommonPageTest, FieldsComeInCursorOrder)
     ASSERT_EQ(page.getFields().size(), 75u);
     // Index -> name, at the start and end of each group.
     const std::pair<int, const char*> cases[] = {
-        {0, "Range"}, {2, "Time scale"}, {3, "Wave"}, {10, "Filter depth"}, {11, "Wave"},
-        {15, "Filter depth"}, {16, "Type"}, {26, "EG time scale"}, {27, "Dest"}, {30, "Depth"},
-        {47, "Dest"}, {66, "Depth"}, {67, "Op1"}, {74, "Op8"},
+        {0, "Range"}, {2, "Time scale"},    {3, "Wave"},  {10, "Filter depth"},
+        {11, "Wave"}, {15, "Filter depth"}, {16, "Type"}, {26, "EG time scale"},
+        {27, "Dest"}, {30, "Depth"},        {47, "Dest"}, {66, "Depth"},
+        {67, "Op1"},  {74, "Op8"},
     };
     for (const auto& [index, name] : cases)
         EXPECT_EQ(field(index).getField().name, name) << index;
@@ -93,7 +94,8 @@ TEST_F(CommonPageTest, LaysOutFourSectionsWithTheMatricesStacked)
     EXPECT_EQ(headers[6].first, "Op1");
     EXPECT_EQ(headers[6].second.getBottom(), field(67).getY());
     EXPECT_EQ(page.getPitchEgView().getBounds().getBottom() + 8, field(0).getY());
-    EXPECT_EQ(page.getFilterEgView().getBounds().getY(), field(26).getBounds().getBottom() + 10 + 6);
+    EXPECT_EQ(page.getFilterEgView().getBounds().getY(),
+              field(26).getBounds().getBottom() + 10 + 6);
 }
 
 TEST_F(CommonPageTest, AShortKnobsSectionOverlapsNothingAboveIt)

@@ -20,7 +20,10 @@ protected:
         processor.soloMode.store(0);
     }
 
-    std::vector<NumField*> stops() { return editor.getPage(editor.getCurrentPage()).cursorFields(); }
+    std::vector<NumField*> stops()
+    {
+        return editor.getPage(editor.getCurrentPage()).cursorFields();
+    }
     NumField* marked()
     {
         NumField* found = nullptr;
@@ -64,8 +67,9 @@ TEST_F(FrontPanelTest, MuteCyclesAndLine2CarriesTheSoloSuffix)
     {
         editor.handlePanelButton("mute");
         EXPECT_EQ(processor.soloMode.load(), (i + 1) % 3);
-        EXPECT_EQ(editor.getRack().shownLine2(), juce::String("MUTE/SOLO").paddedRight(' ', 14) +
-                                                     juce::String(flashes[i]).paddedLeft(' ', 10));
+        EXPECT_EQ(editor.getRack().shownLine2(),
+                  juce::String("MUTE/SOLO").paddedRight(' ', 14)
+                      + juce::String(flashes[i]).paddedLeft(' ', 10));
     }
     // Solo mode -> page -> suffix at the end of line 2.
     const std::tuple<int, int, const char*> cases[] = {
@@ -107,8 +111,8 @@ TEST_F(FrontPanelTest, PartKeysStepProgramsOrOperatorsAndWrap)
     editor.getOperatorPage().selectOperator(0);
     editor.handlePanelButton("part_dn");
     EXPECT_EQ(editor.getSelectedOperator(), 7);
-    EXPECT_EQ(editor.getRack().shownLine2(),
-              juce::String("OPERATOR").paddedRight(' ', 14) + juce::String("8").paddedLeft(' ', 10));
+    EXPECT_EQ(editor.getRack().shownLine2(), juce::String("OPERATOR").paddedRight(' ', 14)
+                                                 + juce::String("8").paddedLeft(' ', 10));
     editor.handlePanelButton("part_up");
     EXPECT_EQ(editor.getSelectedOperator(), 0);
     EXPECT_EQ(processor.getCurrentProgram(), 2);
@@ -228,8 +232,8 @@ TEST_F(FrontPanelTest, CursorWrapsAndValueStepsTheMarkedField)
     const auto fields = stops();
     const int n = static_cast<int>(fields.size());
     // Cursor moves -> index reached.
-    const std::pair<int, int> moves[] = {{+1, 1}, {-1, 0}, {-1, n - 1}, {+1, 0}, {-3 * n - 2, n - 2},
-                                         {n + 3, 1}};
+    const std::pair<int, int> moves[] = {
+        {+1, 1}, {-1, 0}, {-1, n - 1}, {+1, 0}, {-3 * n - 2, n - 2}, {n + 3, 1}};
     for (const auto& [delta, index] : moves)
     {
         editor.handleDataKnob(2, delta);
@@ -240,12 +244,14 @@ TEST_F(FrontPanelTest, CursorWrapsAndValueStepsTheMarkedField)
     editor.handlePanelButton("cur_dn");
     ASSERT_EQ(editor.getCursorIndex(), n - 1);
     auto* last = fields.back(); // carrier Op8, 0 dB
-    EXPECT_EQ(editor.getRack().shownLine2(), juce::String("OP8").paddedRight(' ', 14) + "      0 dB");
+    EXPECT_EQ(editor.getRack().shownLine2(),
+              juce::String("OP8").paddedRight(' ', 14) + "      0 dB");
 
     editor.handlePanelButton("val_up");
     editor.handleDataKnob(3, 2);
     EXPECT_EQ(processor.editVoice.carrierAtt[7], 3);
-    EXPECT_EQ(editor.getRack().shownLine2(), juce::String("OP8").paddedRight(' ', 14) + "      -4.5");
+    EXPECT_EQ(editor.getRack().shownLine2(),
+              juce::String("OP8").paddedRight(' ', 14) + "      -4.5");
     editor.handlePanelButton("val_dn");
     EXPECT_EQ(processor.editVoice.carrierAtt[7], 2);
     EXPECT_TRUE(last->cursor);
@@ -253,7 +259,8 @@ TEST_F(FrontPanelTest, CursorWrapsAndValueStepsTheMarkedField)
     // ENTER shows the field again without moving the mark.
     processor.setStatus("x");
     editor.handlePanelButton("enter");
-    EXPECT_EQ(editor.getRack().shownLine2(), juce::String("OP8").paddedRight(' ', 14) + "      -3.0");
+    EXPECT_EQ(editor.getRack().shownLine2(),
+              juce::String("OP8").paddedRight(' ', 14) + "      -3.0");
     EXPECT_EQ(marked(), last);
 
     // A page switch clears the mark and starts the cursor again.
@@ -295,7 +302,8 @@ TEST_F(FrontPanelTest, PageKnobWrapsAndFlashesTheTab)
     editor.setPage(0);
     editor.handleDataKnob(1, -1);
     EXPECT_EQ(editor.getCurrentPage(), 7);
-    EXPECT_EQ(editor.getRack().shownLine2(), juce::String("PAGE").paddedRight(' ', 14) + "   Utility");
+    EXPECT_EQ(editor.getRack().shownLine2(),
+              juce::String("PAGE").paddedRight(' ', 14) + "   Utility");
     editor.handleDataKnob(1, 10);
     EXPECT_EQ(editor.getCurrentPage(), 1);
 }

@@ -54,9 +54,9 @@ TEST_F(PlayPageTest, FilterByCategoryAndSearchText)
         {"Pd", "", {8, 12, 13, 15, 16}},
         {"All", "pd", {8, 12, 13, 15, 16}}, // the category matches, no name holds "pd"
         {"All", "PAD", {7, 8, 15, 16}},
-        {"Pd", "pad", {8, 15, 16}},        // Whisper Pad is no Pd
-        {"Vo", "  robot ", {3}},           // trimmed; Robot Talk Seq is Sq
-        {"Sq", "   ", {9, 11}},            // only blanks: everything of the category
+        {"Pd", "pad", {8, 15, 16}}, // Whisper Pad is no Pd
+        {"Vo", "  robot ", {3}},    // trimmed; Robot Talk Seq is Sq
+        {"Sq", "   ", {9, 11}},     // only blanks: everything of the category
         {"User", "", {}},
         {"All", "no such preset", {}},
     };
@@ -88,7 +88,7 @@ TEST_F(PlayPageTest, PreviousAndNextStepInsideTheFilter)
     // Start program, category, step, program loaded.
     const std::tuple<int, const char*, int, int> cases[] = {
         {0, "All", +1, 1},  {0, "All", -1, 31}, {31, "All", +1, 0},
-        {0, "Pd", +1, 8},   {0, "Pd", -1, 8},   // filtered out: the first visible row
+        {0, "Pd", +1, 8},   {0, "Pd", -1, 8}, // filtered out: the first visible row
         {16, "Pd", +1, 8},  {8, "Pd", -1, 16},  {12, "Pd", +1, 13},
         {5, "User", +1, 5}, {5, "User", -1, 5}, // nothing visible: nothing happens
     };

@@ -84,8 +84,7 @@ TEST_F(VoicePageTest, TheNameEditorTakesTenCharactersAndPublishesAtOnce)
     name.setText({}, false);
     name.insertTextAtCaret("Eleven char");
     EXPECT_EQ(name.getText(), "Eleven cha");
-    morvane_test::pumpMessagesUntil([&] { return processor.editVoice.name == "Eleven cha"; },
-                                    2000);
+    morvane_test::pumpMessagesUntil([&] { return processor.editVoice.name == "Eleven cha"; }, 2000);
     EXPECT_EQ(processor.editVoice.name, "Eleven cha");
     EXPECT_TRUE(processor.edited);
     EXPECT_FALSE(flashed.has_value());
