@@ -53,14 +53,13 @@ app_pid=$!
 
 window=""
 for _ in $(seq 1 300); do
-    window=$(xdotool search --name '^Morvane$' 2>/dev/null | head -n1)
+    window=$(xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | head -n1)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null || fail "the program exited during start-up"
     sleep 0.1
 done
 [ -n "$window" ] || fail "no window appeared"
-# Let the window settle and paint once.
-sleep 2
+sleep 1
 eval "$(xdotool getwindowgeometry --shell "$window")"
 
 # The editor opens at 1280 x 792 (its 1600 x 990 canvas at 0.8) inside the window's border,
@@ -73,6 +72,26 @@ left=$((X + border))
 top=$((Y + HEIGHT - editor_height - border))
 # Canvas units to screen pixels.
 at() { echo "$((left + $1 * 4 / 5)) $((top + $2 * 4 / 5))"; }
+
+# Whether the tab at canvas x is lit in the highlight colour (away from its text), waiting up
+# to 10 s for the window to show it: a slow machine may paint late.
+tab_lit() {
+    local x y colour
+    read -r x y <<<"$(at "$1" 160)"
+    for _ in $(seq 1 20); do
+        import -window root "$work/screen.png" 2>/dev/null &&
+            colour=$(convert "$work/screen.png" -format "%[pixel:p{$x,$y}]" info:)
+        case "$colour" in
+            "srgb(58,95,208)" | "rgb(58,95,208)") return 0 ;;
+        esac
+        sleep 0.5
+    done
+    echo "tab at $1: $colour"
+    return 1
+}
+
+# The Play tab lit: the editor is up and painted.
+tab_lit 24 || fail "the editor did not show its Play page"
 
 # PART + on the front panel (button centre in canvas units): loads program 2.
 read -r px py <<<"$(at 837 45)"
@@ -92,14 +111,8 @@ done
 xdotool mouseup 1
 sleep 0.7
 
-# What the window shows: the Voice tab lit in the highlight colour (away from its text).
-import -window root "$work/screen.png" || fail "no screenshot"
-read -r lx ly <<<"$(at 132 160)"
-lit=$(convert "$work/screen.png" -format "%[pixel:p{$lx,$ly}]" info:)
-case "$lit" in
-    "srgb(58,95,208)" | "rgb(58,95,208)") ;;
-    *) fail "the Voice tab is not lit: $lit at $lx,$ly" ;;
-esac
+# What the window shows: the Voice tab lit, the Play tab no more.
+tab_lit 132 || fail "the Voice tab is not lit"
 read -r ox oy <<<"$(at 24 160)"
 off=$(convert "$work/screen.png" -format "%[pixel:p{$ox,$oy}]" info:)
 case "$off" in
