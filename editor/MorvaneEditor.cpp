@@ -24,10 +24,9 @@ void MorvaneEditor::Backdrop::paint(juce::Graphics& g)
 }
 
 MorvaneEditor::MorvaneEditor(MorvaneProcessor& p)
-    : juce::AudioProcessorEditor(p), processorRef(p), rack(p), playPage(p, "Play"),
-      voicePage(p, "Voice"), operatorPage(p, "Operator"), commonPage(p, "Common"),
-      fseqPage(p, "Fseq"), performPage(p, "Perform"), effectsPage(p, "Effects"),
-      utilityPage(p, "Utility"), keyboard(p, 36, 5)
+    : juce::AudioProcessorEditor(p), processorRef(p), rack(p), playPage(p), voicePage(p),
+      operatorPage(p), commonPage(p), fseqPage(p, "Fseq"), performPage(p, "Perform"),
+      effectsPage(p, "Effects"), utilityPage(p, "Utility"), keyboard(p, 36, 5)
 {
     setLookAndFeel(&lookAndFeel);
 
@@ -76,6 +75,13 @@ MorvaneEditor::MorvaneEditor(MorvaneProcessor& p)
     rack.onDataKnob = [this](int knob, int delta) { handleDataKnob(knob, delta); };
     rack.lcdLine1 = [this] { return lcdLine1Text(); };
     rack.lcdLine2 = [this] { return lcdLine2Text(); };
+
+    voicePage.onOpenOperator = [this](int op, bool unvoiced) {
+        operatorPage.selectOperator(op);
+        operatorPage.setUnvoiced(unvoiced);
+        operatorPage.rebuild();
+        setPage(2);
+    };
 
     helpBus().help = [this](const juce::String& text) {
         helpText = text;
@@ -155,9 +161,7 @@ void MorvaneEditor::setPage(int index)
     }
     refreshPage(currentPage);
     cursorIndex = 0;
-    for (auto* page : pages)
-        for (auto* field : page->cursorFields())
-            field->cursor = false;
+    clearCursorMarks();
 
     static const char* const lampOfPage[numPages] = {"play",   "voice",   "voice",  "voice",
                                                      "search", "perform", "effect", "util"};

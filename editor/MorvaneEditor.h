@@ -1,10 +1,14 @@
 #pragma once
 
+#include "CommonPage.h"
 #include "EmptyPage.h"
 #include "KeyboardStrip.h"
 #include "LookAndFeelZoxt.h"
 #include "ManualHost.h"
+#include "OperatorPage.h"
+#include "PlayPage.h"
 #include "RackView.h"
+#include "VoicePage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -91,32 +95,43 @@ public:
     Backdrop& getBackdrop() { return backdrop; }
     juce::TextButton& getTab(int index) { return tabs[static_cast<size_t>(juce::jlimit(0, 7, index))]; }
     qarv::zoxt::ui::Page& getPage(int index) { return *pages[static_cast<size_t>(juce::jlimit(0, 7, index))]; }
-    int getSelectedOperator() const { return selectedOperator; }
+    int getSelectedOperator() const { return operatorPage.getSelectedOperator(); }
+    qarv::zoxt::ui::PlayPage& getPlayPage() { return playPage; }
+    qarv::zoxt::ui::VoicePage& getVoicePage() { return voicePage; }
+    qarv::zoxt::ui::OperatorPage& getOperatorPage() { return operatorPage; }
+    qarv::zoxt::ui::CommonPage& getCommonPage() { return commonPage; }
     qarv::manual::ManualHost& getManualHost() { return manualHost; }
     juce::TextButton& getManualButton() { return manualButton; }
+    int getCursorIndex() const { return cursorIndex; }
 
 private:
     void timerCallback() override;
     void refreshPage(int index);
     void repaintStatusLine();
     void flash(const juce::String& name, const juce::String& value);
+    // Clears the front-panel cursor mark of every field of every page, including fields the
+    // voice no longer reads.
+    void clearCursorMarks();
+    // The shown page's cursor stops.
+    std::vector<qarv::zoxt::ui::NumField*> shownCursorFields() const;
 
     MorvaneProcessor& processorRef;
     qarv::zoxt::ui::LookAndFeelZoxt lookAndFeel;
     Backdrop backdrop;
     qarv::zoxt::ui::RackView rack;
-    // Stand-ins until the real pages arrive; index order as the tabs.
-    qarv::zoxt::ui::EmptyPage playPage, voicePage, operatorPage, commonPage, fseqPage,
-        performPage, effectsPage, utilityPage;
+    // The pages, in index order as the tabs.
+    qarv::zoxt::ui::PlayPage playPage;
+    qarv::zoxt::ui::VoicePage voicePage;
+    qarv::zoxt::ui::OperatorPage operatorPage;
+    qarv::zoxt::ui::CommonPage commonPage;
+    // Stand-ins until the real pages arrive.
+    qarv::zoxt::ui::EmptyPage fseqPage, performPage, effectsPage, utilityPage;
     qarv::zoxt::ui::KeyboardStrip keyboard;
     std::array<juce::TextButton, numPages> tabs;
     std::array<qarv::zoxt::ui::Page*, numPages> pages{};
     juce::TooltipWindow tooltips{this, 600};
     int currentPage = 0;
     int cursorIndex = 0;
-    // The operator the panel's PART/OP knob and keys pick; the operator page takes it over.
-    int selectedOperator = 0;
-    bool operatorUnvoiced = false;
     juce::String helpText;
     juce::String message;
     juce::uint32 messageUntil = 0;

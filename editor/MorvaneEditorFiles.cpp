@@ -81,8 +81,9 @@ void MorvaneEditor::applySnapshotSetup(const SnapshotSetup& setup)
 {
     if (setup.preset >= 0)
         processorRef.loadPreset(setup.preset);
-    selectedOperator = juce::jlimit(0, 7, setup.op - 1);
-    operatorUnvoiced = setup.unvoiced;
+    operatorPage.selectOperator(setup.op - 1);
+    operatorPage.setUnvoiced(setup.unvoiced);
+    operatorPage.rebuild();
     setPage(setup.page);
     if (setup.manual)
         manualHost.open(*this, manualTheme());

@@ -1,6 +1,7 @@
 // The front panel's actions and the texts of its LCD.
 #include "MorvaneEditor.h"
 #include "MorvaneProcessor.h"
+#include "FieldFormatters.h"
 #include "NameLists.h"
 
 namespace
@@ -29,12 +30,38 @@ void MorvaneEditor::showStatus()
     flash({}, message);
 }
 
+std::vector<qarv::zoxt::ui::NumField*> MorvaneEditor::shownCursorFields() const
+{
+    return pages[static_cast<size_t>(currentPage)]->cursorFields();
+}
+
+void MorvaneEditor::clearCursorMarks()
+{
+    // Every field, not only the cursor stops: a field the voice stopped reading (another form
+    // or mode) is no stop any more but may still carry the mark.
+    for (auto* page : pages)
+        for (const auto& field : page->getFields())
+            if (field->cursor)
+            {
+                field->cursor = false;
+                field->repaint();
+            }
+}
+
 void MorvaneEditor::moveCursor(int delta)
 {
-    // The pages' voice fields are the cursor stops; until the pages carry fields there is
-    // nothing to move over.
-    juce::ignoreUnused(delta);
-    cursorIndex = 0;
+    const auto fields = shownCursorFields();
+    clearCursorMarks();
+    if (fields.empty())
+        return;
+    const int n = static_cast<int>(fields.size());
+    // In 64 bits: a large delta cannot overflow before the wrap.
+    const auto moved = static_cast<long long>(cursorIndex) + delta;
+    cursorIndex = static_cast<int>(((moved % n) + n) % n);
+    auto* field = fields[static_cast<size_t>(cursorIndex)];
+    field->cursor = true;
+    field->repaint();
+    flash(field->getField().name, field->valueText());
 }
 
 void MorvaneEditor::handleDataKnob(int knob, int delta)
@@ -42,12 +69,15 @@ void MorvaneEditor::handleDataKnob(int knob, int delta)
     switch (knob)
     {
         case 0:
-            selectedOperator = wrap(selectedOperator + delta, 8);
+        {
+            const int op = wrap(operatorPage.getSelectedOperator() + delta, 8);
+            operatorPage.selectOperator(op);
             if (currentPage != 2)
                 setPage(2);
-            flash("Operator", juce::String(selectedOperator + 1));
+            flash("Operator", juce::String(op + 1));
             rack.repaint();
             break;
+        }
         case 1:
             setPage(wrap(currentPage + delta, numPages));
             flash("Page", pageNames[currentPage]);
@@ -55,8 +85,20 @@ void MorvaneEditor::handleDataKnob(int knob, int delta)
         case 2:
             moveCursor(delta);
             break;
+        case 3:
+        {
+            const auto fields = shownCursorFields();
+            if (fields.empty())
+                break;
+            auto* field = fields[static_cast<size_t>(
+                juce::jlimit(0, static_cast<int>(fields.size()) - 1, cursorIndex))];
+            field->cursor = true;
+            field->step(delta);
+            field->repaint();
+            break;
+        }
         default:
-            break; // the value knob steps the field under the cursor; no page has fields yet
+            break;
     }
 }
 
@@ -97,6 +139,16 @@ void MorvaneEditor::handlePanelButton(const juce::String& id)
         moveCursor(id == "cur_dn" ? -1 : 1);
     else if (id == "val_dn" || id == "val_up")
         handleDataKnob(3, id == "val_dn" ? -1 : 1);
+    else if (id == "enter")
+    {
+        const auto fields = shownCursorFields();
+        if (!fields.empty())
+        {
+            const auto* field = fields[static_cast<size_t>(
+                juce::jlimit(0, static_cast<int>(fields.size()) - 1, cursorIndex))];
+            flash(field->getField().name, field->valueText());
+        }
+    }
     else if (id == "power_off")
     {
         processorRef.powerOn.exchange(false);
@@ -138,12 +190,13 @@ juce::String MorvaneEditor::lcdLine2Text() const
         }
         case 2:
         {
-            const int op = juce::jlimit(0, 7, selectedOperator);
-            if (operatorUnvoiced)
+            const int op = juce::jlimit(0, 7, operatorPage.getSelectedOperator());
+            if (operatorPage.isUnvoiced())
                 return "OP" + juce::String(op + 1) + " NOISE  LVL " +
                        juce::String(voice.nops[op].level) + suffix;
             return "OP" + juce::String(op + 1) + " " +
-                   qarv::zoxt::ui::formNames()[voice.ops[op].form & 7].toUpperCase() + suffix;
+                   qarv::zoxt::ui::formNames()[voice.ops[op].form & 7].toUpperCase() + " " +
+                   qarv::zoxt::ui::operatorFrequencyText(voice.ops[op]).toUpperCase() + suffix;
         }
         case 3:
             return "VOICE COMMON" + suffix;

@@ -26,10 +26,22 @@ public:
 #if JUCE_LINUX
         tolerateXErrors();
 #endif
+        // An empty user preset folder of our own: no user's presets take part, and the pages'
+        // saves never reach the real folder.
+        presetFolder = std::make_unique<juce::TemporaryFile>();
+        presetFolder->getFile().createDirectory();
+        const auto path = presetFolder->getFile().getFullPathName();
+#if defined(_WIN32)
+        _putenv_s("MORVANE_PRESET_DIR", path.toRawUTF8());
+#else
+        setenv("MORVANE_PRESET_DIR", path.toRawUTF8(), 1);
+#endif
     }
 
     void TearDown() override
     {
+        presetFolder->getFile().deleteRecursively();
+        presetFolder.reset();
         gui.reset();
         if (xvfb != nullptr)
             xvfb->kill();
@@ -90,6 +102,7 @@ private:
 
     std::unique_ptr<juce::ChildProcess> xvfb;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    std::unique_ptr<juce::TemporaryFile> presetFolder;
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new EditorEnvironment());
