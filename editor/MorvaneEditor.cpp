@@ -26,8 +26,11 @@ void MorvaneEditor::Backdrop::paint(juce::Graphics& g)
 MorvaneEditor::MorvaneEditor(MorvaneProcessor& p)
     : juce::AudioProcessorEditor(p), processorRef(p), rack(p), playPage(p, "Play"),
       voicePage(p, "Voice"), operatorPage(p, "Operator"), commonPage(p, "Common"),
-      fseqPage(p, "Fseq"), performPage(p, "Perform"), effectsPage(p, "Effects"),
-      utilityPage(p, "Utility"), keyboard(p, 36, 5)
+      fseqPage(p),
+      performPage(p),
+      effectsPage(p),
+      utilityPage(p),
+      keyboard(p, 36, 5)
 {
     setLookAndFeel(&lookAndFeel);
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "EffectsPage.h"
 #include "EmptyPage.h"
+#include "FseqPage.h"
 #include "KeyboardStrip.h"
 #include "LookAndFeelZoxt.h"
+#include "PerformPage.h"
 #include "RackView.h"
+#include "UtilityPage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -86,6 +90,10 @@ public:
     Backdrop& getBackdrop() { return backdrop; }
     juce::TextButton& getTab(int index) { return tabs[static_cast<size_t>(juce::jlimit(0, 7, index))]; }
     qarv::zoxt::ui::Page& getPage(int index) { return *pages[static_cast<size_t>(juce::jlimit(0, 7, index))]; }
+    qarv::zoxt::ui::FseqPage& getFseqPage() { return fseqPage; }
+    qarv::zoxt::ui::PerformPage& getPerformPage() { return performPage; }
+    qarv::zoxt::ui::EffectsPage& getEffectsPage() { return effectsPage; }
+    qarv::zoxt::ui::UtilityPage& getUtilityPage() { return utilityPage; }
     int getSelectedOperator() const { return selectedOperator; }
 
 private:
@@ -99,8 +107,11 @@ private:
     Backdrop backdrop;
     qarv::zoxt::ui::RackView rack;
     // Stand-ins until the real pages arrive; index order as the tabs.
-    qarv::zoxt::ui::EmptyPage playPage, voicePage, operatorPage, commonPage, fseqPage,
-        performPage, effectsPage, utilityPage;
+    qarv::zoxt::ui::EmptyPage playPage, voicePage, operatorPage, commonPage;
+    qarv::zoxt::ui::FseqPage fseqPage;
+    qarv::zoxt::ui::PerformPage performPage;
+    qarv::zoxt::ui::EffectsPage effectsPage;
+    qarv::zoxt::ui::UtilityPage utilityPage;
     qarv::zoxt::ui::KeyboardStrip keyboard;
     std::array<juce::TextButton, numPages> tabs;
     std::array<qarv::zoxt::ui::Page*, numPages> pages{};

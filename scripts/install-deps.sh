@@ -12,7 +12,7 @@ packages=(
     libwebkit2gtk-4.0-dev libgtk-3-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth jackd2 espeak-ng sox imagemagick python3
+    xvfb xauth xdotool jackd2 espeak-ng sox imagemagick python3
 )
 
 if [ $# -gt 0 ]; then
