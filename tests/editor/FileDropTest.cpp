@@ -85,7 +85,7 @@ TEST_F(FileDropTest, SysexIsImportedAndListedWhateverTheCaseOfItsExtension)
         const char* name;
         int voices;
     };
-    const Case cases[] = {{"upper.SYX", 3}, {"lower.syx", 1}, {"song.Mid", 0}};
+    const Case cases[] = {{"lower.syx", 1}, {"upper.SYX", 3}, {"song.Mid", 0}};
     for (const auto& c : cases)
     {
         editor.setPage(7);
@@ -104,7 +104,11 @@ TEST_F(FileDropTest, SysexIsImportedAndListedWhateverTheCaseOfItsExtension)
             EXPECT_EQ(status(), "Imported " + juce::String(c.voices)
                                     + (c.voices == 1 ? " voice from " : " voices from ") + c.name);
             EXPECT_EQ(editor.getUtilityPage().getNumRows(), c.voices) << c.name;
-            EXPECT_EQ(editor.getUtilityPage().getBankList().getNumRowsOnScreen() > 0, true);
+            EXPECT_GT(editor.getUtilityPage().getBankList().getNumRowsOnScreen(), 0);
+            // A picture of the listed bank for people to look at.
+            const auto pictures = juce::File(MORVANE_BINARY_DIR).getChildFile("test-pictures");
+            pictures.createDirectory();
+            editor.writeSnapshot(pictures.getChildFile("imported-bank.png"));
         }
         else
         {
