@@ -180,7 +180,8 @@ void EffectsPage::paintDiagram(juce::Graphics& g)
     drawArrow(g, rightEnd(insertion), leftEnd(variation));
     drawArrow(g, rightEnd(insertion), leftEnd(reverb));
     // Variation into reverb, straight down between the two boxes.
-    drawArrow(g, centre(variation).translated(0.0f, 17.0f), centre(reverb).translated(0.0f, -17.0f));
+    drawArrow(g, centre(variation).translated(0.0f, 17.0f),
+              centre(reverb).translated(0.0f, -17.0f));
     // The dry path.
     drawArrow(g, rightEnd(insertion), leftEnd(eq));
     drawArrow(g, rightEnd(variation), leftEnd(eq, -6.0f));

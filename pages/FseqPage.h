@@ -4,6 +4,7 @@
 #include "SysexFiles.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qarv::zoxt
@@ -45,7 +46,10 @@ public:
     bool writeFseqSyx(const juce::File& target);
 
     // Answers "replace the existing file?"; an alert window unless a test sets another.
-    ReplaceQuestion replaceQuestion = askBeforeReplacing;
+    ReplaceQuestion replaceQuestion = [this](const juce::File& target,
+                                             std::function<void()> replace) {
+        askBeforeReplacing(target, std::move(replace), this);
+    };
 
     // The sequence the vowel generator makes from its vowels, pitch and seconds texts and its
     // voice (1 low, 2 high) and breath (1 none, 2 breathy, 3 whisper) choices, cut to what a

@@ -66,7 +66,8 @@ bool writeSyxFile(const juce::File& target, const std::vector<std::uint8_t>& byt
     return target.replaceWithData(bytes.data(), bytes.size());
 }
 
-void askBeforeReplacing(const juce::File& target, std::function<void()> replace)
+void askBeforeReplacing(const juce::File& target, std::function<void()> replace,
+                        juce::Component* over)
 {
     auto options = juce::MessageBoxOptions()
                        .withIconType(juce::MessageBoxIconType::WarningIcon)
@@ -76,9 +77,18 @@ void askBeforeReplacing(const juce::File& target, std::function<void()> replace)
                                     + ". Do you want to replace it?")
                        .withButton("Replace")
                        .withButton("Cancel");
-    juce::AlertWindow::showAsync(options, [replace = std::move(replace)](int result) {
-        if (result == 1 && replace)
-            replace();
+    // Asked from the message loop, once the file dialog that led here has closed, so the
+    // question does not stand in front of a dialog that is already answered.
+    juce::Component::SafePointer<juce::Component> safeOver(over);
+    const bool hasOver = over != nullptr;
+    juce::MessageManager::callAsync([options, safeOver, hasOver, replace = std::move(replace)] {
+        if (hasOver && safeOver == nullptr)
+            return;
+        juce::AlertWindow::showAsync(options.withAssociatedComponent(safeOver.getComponent()),
+                                     [replace](int result) {
+                                         if (result == 1 && replace)
+                                             replace();
+                                     });
     });
 }
 

@@ -35,10 +35,13 @@ bool writeSyxFile(const juce::File& target, const std::vector<std::uint8_t>& byt
 
 // Asks whether target may be replaced and calls replace only on yes. The pages hold one of these
 // so that tests can answer the question without a window.
-using ReplaceQuestion = std::function<void(const juce::File& target, std::function<void()> replace)>;
+using ReplaceQuestion =
+    std::function<void(const juce::File& target, std::function<void()> replace)>;
 
-// The question as a modal alert window, asked asynchronously.
-void askBeforeReplacing(const juce::File& target, std::function<void()> replace);
+// The question as a modal alert window over `over` (drawn in its look and feel), asked
+// asynchronously.
+void askBeforeReplacing(const juce::File& target, std::function<void()> replace,
+                        juce::Component* over);
 
 // Imports a .syx or .mid file through the processor and puts the outcome, with the name of the
 // file read, in the status line.

@@ -35,7 +35,8 @@ UtilityPage::UtilityPage(MorvaneProcessor& p) : Page(p)
 
     authenticBox = add<ParamBox>(p, "authentic", "Authentic polyphony",
                                  "with the filter on, the FS1R plays 16 notes instead of 32");
-    outputKnob = add<ParamKnob>(p, "output", "Output", "global output level, not stored in presets");
+    outputKnob =
+        add<ParamKnob>(p, "output", "Output", "global output level, not stored in presets");
     voicesBox = add<ParamBox>(p, "voices", "Voices", juce::String());
 }
 

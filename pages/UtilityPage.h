@@ -4,6 +4,7 @@
 #include "SysexFiles.h"
 
 #include <memory>
+#include <utility>
 
 namespace qarv::zoxt::ui
 {
@@ -40,7 +41,10 @@ public:
     juce::File defaultExportFile() const;
 
     // Answers "replace the existing file?"; an alert window unless a test sets another.
-    ReplaceQuestion replaceQuestion = askBeforeReplacing;
+    ReplaceQuestion replaceQuestion = [this](const juce::File& target,
+                                             std::function<void()> replace) {
+        askBeforeReplacing(target, std::move(replace), this);
+    };
 
     // The About card's text.
     static juce::String aboutText();

@@ -86,9 +86,10 @@ TEST_F(FseqPageTest, LaysOutViewAndCards)
     EXPECT_EQ(page.getHintArea(), Rect(22, 565, 452, 137));
 
     // Ten boxes in three columns, the tenth alone in the fourth row.
-    const char* const ids[] = {"fseq",          "fseq_smooth",    "fseq_pitch",     "fseq_loop",
-                               "fseq_start",    "fseq_lp_start",  "fseq_lp_end",    "fseq_vel_speed",
-                               "fseq_vel_level", "fseq_delay"};
+    const char* const ids[] = {"fseq",           "fseq_smooth", "fseq_pitch",
+                               "fseq_loop",      "fseq_start",  "fseq_lp_start",
+                               "fseq_lp_end",    "fseq_vel_speed", "fseq_vel_level",
+                               "fseq_delay"};
     ASSERT_EQ(page.getBoxes().size(), 10u);
     for (int i = 0; i < 10; ++i)
     {

@@ -186,7 +186,8 @@ def main():
         click(*px(506 + 219, PAGE_TOP + 589 + 16))
         screen = shot()
         after = [screen.at(x, y) for x, y in view]
-        changed = sum(1 for a, b in zip(before, after) if sum(abs(p - q) for p, q in zip(a, b)) > 60)
+        changed = sum(1 for a, b in zip(before, after)
+                      if sum(abs(p - q) for p, q in zip(a, b)) > 60)
         print("sequence display: %d of %d sampled points changed" % (changed, len(view)))
         if changed < len(view) // 50:
             fail("pressing Create Fseq did not change the sequence display")
