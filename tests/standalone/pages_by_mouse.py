@@ -61,17 +61,32 @@ class Screen:
     def matches(self, x, y, colour, tolerance=14):
         return all(abs(a - b) <= tolerance for a, b in zip(self.at(x, y), colour))
 
-    def lit_tab_box(self, top, bottom):
-        """Bounding box of the highlight colour between the rows top and bottom."""
-        xs, ys = [], []
-        for y in range(max(top, 0), min(bottom, self.height)):
+    def lit_tab_box(self, top, bottom, skip=None):
+        """Bounding box of the first patch of the highlight colour found between the rows top
+        and bottom (left to right, top to bottom), leaving out the columns of skip's box."""
+        top, bottom = max(top, 0), min(bottom, self.height)
+        for y in range(top, bottom):
             for x in range(self.width):
+                if skip is not None and skip[0] <= x <= skip[2]:
+                    continue
                 if self.matches(x, y, HIGHLIGHT):
-                    xs.append(x)
-                    ys.append(y)
-        if not xs:
-            return None
-        return min(xs), min(ys), max(xs), max(ys)
+                    return self.patch(x, y, top, bottom)
+        return None
+
+    def patch(self, x, y, top, bottom):
+        """Bounding box of the connected highlight pixels around (x, y) within the rows."""
+        seen, todo = {(x, y)}, [(x, y)]
+        box = [x, y, x, y]
+        while todo:
+            cx, cy = todo.pop()
+            box = [min(box[0], cx), min(box[1], cy), max(box[2], cx), max(box[3], cy)]
+            for nx, ny in ((cx + 1, cy), (cx - 1, cy), (cx, cy + 1), (cx, cy - 1)):
+                if (nx, ny) in seen or not (0 <= nx < self.width and top <= ny < bottom):
+                    continue
+                seen.add((nx, ny))
+                if self.matches(nx, ny, HIGHLIGHT):
+                    todo.append((nx, ny))
+        return tuple(box)
 
 
 def main():
@@ -136,8 +151,9 @@ def main():
         # Effects: tab 6. Its lit box, 6 tab steps away, gives the exact scale and origin.
         click(first_cx + 6 * TAB_STEP * guess, first_cy)
         screen = shot()
-        effects = screen.lit_tab_box(first[1] - 4, first[3] + 4)
-        if effects is None or effects[0] < first[2]:
+        effects = screen.lit_tab_box(first[1] - 2, first[3] + 2, skip=first)
+        if effects is None or effects[0] < first[2] or screen.lit_tab_box(
+                first[1] - 2, first[3] + 2) != effects:
             fail("clicking the Effects tab did not light it: %s" % (effects,))
         scale = ((effects[0] + effects[2]) / 2 - first_cx) / (6 * TAB_STEP)
         origin_x = first_cx - (CANVAS_TAB_X + TAB_W / 2) * scale
@@ -177,7 +193,7 @@ def main():
         # Fseq page: "Create Fseq" puts the generated sequence on the display.
         click(*px(16 + 4 * TAB_STEP + TAB_W / 2, CANVAS_TAB_Y + TAB_H / 2))
         screen = shot()
-        fseq_tab = screen.lit_tab_box(first[1] - 4, first[3] + 4)
+        fseq_tab = screen.lit_tab_box(first[1] - 2, first[3] + 2)
         if fseq_tab is None or not px(16 + 4 * TAB_STEP, 0)[0] - 4 <= fseq_tab[0]:
             fail("clicking the Fseq tab did not light it")
         view = [px(12 + 40 * i, PAGE_TOP + 12 + 30 + 9 * j) for i in range(1, 39)
