@@ -25,8 +25,8 @@ void MorvaneEditor::Backdrop::paint(juce::Graphics& g)
 
 MorvaneEditor::MorvaneEditor(MorvaneProcessor& p)
     : juce::AudioProcessorEditor(p), processorRef(p), rack(p), playPage(p), voicePage(p),
-      operatorPage(p), commonPage(p), fseqPage(p, "Fseq"), performPage(p, "Perform"),
-      effectsPage(p, "Effects"), utilityPage(p, "Utility"), keyboard(p, 36, 5)
+      operatorPage(p), commonPage(p), fseqPage(p), performPage(p), effectsPage(p),
+      utilityPage(p), keyboard(p, 36, 5)
 {
     setLookAndFeel(&lookAndFeel);
 

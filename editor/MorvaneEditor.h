@@ -1,13 +1,16 @@
 #pragma once
 
 #include "CommonPage.h"
-#include "EmptyPage.h"
+#include "EffectsPage.h"
+#include "FseqPage.h"
 #include "KeyboardStrip.h"
 #include "LookAndFeelZoxt.h"
 #include "ManualHost.h"
 #include "OperatorPage.h"
+#include "PerformPage.h"
 #include "PlayPage.h"
 #include "RackView.h"
+#include "UtilityPage.h"
 #include "VoicePage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -103,6 +106,10 @@ public:
     qarv::manual::ManualHost& getManualHost() { return manualHost; }
     juce::TextButton& getManualButton() { return manualButton; }
     int getCursorIndex() const { return cursorIndex; }
+    qarv::zoxt::ui::FseqPage& getFseqPage() { return fseqPage; }
+    qarv::zoxt::ui::PerformPage& getPerformPage() { return performPage; }
+    qarv::zoxt::ui::EffectsPage& getEffectsPage() { return effectsPage; }
+    qarv::zoxt::ui::UtilityPage& getUtilityPage() { return utilityPage; }
 
 private:
     void timerCallback() override;
@@ -124,8 +131,10 @@ private:
     qarv::zoxt::ui::VoicePage voicePage;
     qarv::zoxt::ui::OperatorPage operatorPage;
     qarv::zoxt::ui::CommonPage commonPage;
-    // Stand-ins until the real pages arrive.
-    qarv::zoxt::ui::EmptyPage fseqPage, performPage, effectsPage, utilityPage;
+    qarv::zoxt::ui::FseqPage fseqPage;
+    qarv::zoxt::ui::PerformPage performPage;
+    qarv::zoxt::ui::EffectsPage effectsPage;
+    qarv::zoxt::ui::UtilityPage utilityPage;
     qarv::zoxt::ui::KeyboardStrip keyboard;
     std::array<juce::TextButton, numPages> tabs;
     std::array<qarv::zoxt::ui::Page*, numPages> pages{};

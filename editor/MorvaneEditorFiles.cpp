@@ -1,6 +1,7 @@
 // Files dropped on the editor, and the screenshot mode that pictures the editor unattended.
 #include "MorvaneEditor.h"
 #include "MorvaneProcessor.h"
+#include "SysexFiles.h"
 
 #include <limits>
 
@@ -30,7 +31,7 @@ void MorvaneEditor::filesDropped(const juce::StringArray& files, int, int)
     const juce::File file(files[0]);
     if (hasExtension(files[0], {".syx", ".mid"}))
     {
-        processorRef.setStatus(processorRef.importSysexFile(file));
+        qarv::zoxt::ui::importSyxWithStatus(processorRef, file);
         refreshPage(7);
         return;
     }
