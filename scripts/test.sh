@@ -25,5 +25,10 @@ bash scripts/build.sh build
 bash scripts/build.sh build-asan -DMORVANE_PLUGIN=OFF -DMORVANE_BENCHMARKS=OFF -DMORVANE_SANITIZE=ON
 (cd build-asan && ctest --output-on-failure --parallel "$jobs")
 
+# The whole plug-in under the same checks: processor, editor and hosts, including the host threads
+# that restore states while the editor reads.
+bash scripts/build.sh build-asan-plugin -DMORVANE_BENCHMARKS=OFF -DMORVANE_SANITIZE=ON
+(cd build-asan-plugin && ctest --output-on-failure --parallel "$jobs")
+
 # The Windows x64 cross-build and its smoke tests under Wine (checked against the Linux build).
 bash scripts/build-windows.sh build-win && bash scripts/test-windows.sh build-win build

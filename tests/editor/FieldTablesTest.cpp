@@ -13,7 +13,8 @@ using namespace qarv::zoxt::ui;
 
 namespace
 {
-const VField& byName(const std::vector<VField>& fields, const char* name)
+// A copy: the tables are returned as temporaries, so a reference into one would dangle.
+VField byName(const std::vector<VField>& fields, const char* name)
 {
     for (const auto& f : fields)
         if (f.name == name)
@@ -62,7 +63,7 @@ TEST(FieldTables, AccessorsAddressTheirOperatorOrSlotAndStoreUnclamped)
     EXPECT_EQ(v.ops[2].detune, 0);
 
     // Boolean members store value != 0 and read back 0 or 1.
-    const auto& mode = byName(voicedOscFields(5), "Mode");
+    const auto mode = byName(voicedOscFields(5), "Mode");
     mode.set(v, 5);
     EXPECT_TRUE(v.ops[5].fixed);
     EXPECT_EQ(mode.get(v), 1);
