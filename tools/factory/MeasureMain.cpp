@@ -88,6 +88,7 @@ int main(int argc, char** argv)
         const double c3 = keyLoudness(rig, p, 48), c5 = keyLoudness(rig, p, 72), c7 = keyLoudness(rig, p, 96);
 
         rig96.load(p, true);
+        rig96.setParam("ins_type", 0); // the voice's own aliasing, not the Lo-Fi's
         rig96.noteOn(96, 100);
         const auto high = rig96.run(1.5);
         rig96.noteOff(96);

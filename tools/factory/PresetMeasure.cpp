@@ -450,8 +450,10 @@ PresetFigures measurePreset(PresetRig& rig, int program)
         f.noiseShare = rmsDb(noise.mono(1.0, 2.5)) - rmsDb(tone);
     }
 
-    // The knobs at full against their centre.
+    // The knobs at full against their centre, less what a second render with the knobs at
+    // their centre already changes (noise bands, random phases).
     const auto centre = bandLevels(spectrum, binHz);
+    const double unchanged = largestBandChange(centre, bandLevels(powerSpectrumDb(heldTone(rig, program), 8192), binHz));
     for (const char* knob : {"formant", "fm"})
     {
         rig.load(program, true);
@@ -461,7 +463,8 @@ PresetFigures measurePreset(PresetRig& rig, int program)
         rig.noteOff(60);
         rig.runUntilSilent(10.0);
         const auto moved = bandLevels(powerSpectrumDb(held.mono(1.0, 2.5), 8192), binHz);
-        (knob[0] == 'f' && knob[1] == 'o' ? f.formantKnob : f.fmKnob) = largestBandChange(centre, moved);
+        (knob[0] == 'f' && knob[1] == 'o' ? f.formantKnob : f.fmKnob) =
+            std::max(0.0, largestBandChange(centre, moved) - unchanged);
     }
 
     // A four-note chord as the preset plays.
