@@ -8,6 +8,7 @@
 #include "RecordingAnalysis.h"
 #include "VowelFseq.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -52,19 +53,23 @@ struct SpokenRow
     const char* name;
     int frames;
     int note;
+    // Seconds of the phrase's soft onset to leave out, so that its first frame already sounds
+    // (a sequence held at its first frame, as "Formant Scratch" does at rest, should not be
+    // near silent).
+    double skipOnset;
 };
 
 // The phrase texts and espeak-ng voices are in make-factory.sh.
 const SpokenRow spokenRows[] = {
-    {"f13_pellicor", "Pellicor", 191, 43},
-    {"f14_one_two", "One Two", 313, 43},
-    {"f15_formant", "Formant", 173, 46},
-    {"f16_shoo_bee_doo", "Shoo Bee Doo", 239, 46},
-    {"f17_uno_dos_tres", "Uno Dos Tres", 278, 41},
-    {"f18_yeah", "Yeah", 128, 55},
-    {"f19_synthesizer", "Synthesizer", 218, 41},
-    {"f20_la_la_la", "La La La", 176, 57},
-    {"f21_i_am_a_robot", "I Am A Robot", 239, 41},
+    {"f13_pellicor", "Pellicor", 191, 43, 0.0},
+    {"f14_one_two", "One Two", 313, 43, 0.12},
+    {"f15_formant", "Formant", 173, 46, 0.0},
+    {"f16_shoo_bee_doo", "Shoo Bee Doo", 239, 46, 0.0},
+    {"f17_uno_dos_tres", "Uno Dos Tres", 278, 41, 0.0},
+    {"f18_yeah", "Yeah", 128, 55, 0.0},
+    {"f19_synthesizer", "Synthesizer", 218, 41, 0.0},
+    {"f20_la_la_la", "La La La", 176, 57, 0.0},
+    {"f21_i_am_a_robot", "I Am A Robot", 239, 41, 0.0},
 };
 
 juce::var sequenceJson(const Fseq& fseq)
@@ -79,7 +84,7 @@ juce::var sequenceJson(const Fseq& fseq)
 
 // Cuts the phrase to what lies between its first and last sound, then pads it with silence
 // to the length that the analysis turns into exactly `frames` frames.
-bool fitRecording(std::vector<float>& x, double rate, int frames)
+bool fitRecording(std::vector<float>& x, double rate, int frames, double skipOnset)
 {
     float peak = 0.0f;
     for (float v : x)
@@ -92,6 +97,7 @@ bool fitRecording(std::vector<float>& x, double rate, int frames)
         --last;
     const size_t lead = static_cast<size_t>(0.01 * rate);
     first = first > lead ? first - lead : 0;
+    first = std::min(last, first + static_cast<size_t>(skipOnset * rate));
     std::vector<float> phrase(x.begin() + static_cast<long>(first), x.begin() + static_cast<long>(last));
 
     // Frame count = (decimated length - window) / hop; aim for the middle of the length range
@@ -131,7 +137,7 @@ bool writeSequences(const juce::File& recordings, const juce::File& resources)
     {
         const auto wav = recordings.getChildFile(juce::String(row.file) + ".wav");
         auto recording = qarv::zoxt::loadRecording(wav);
-        if (!recording.readable || !fitRecording(recording.mono, recording.sampleRate, row.frames))
+        if (!recording.readable || !fitRecording(recording.mono, recording.sampleRate, row.frames, row.skipOnset))
         {
             std::fprintf(stderr, "%s: cannot use %s\n", row.file, wav.getFullPathName().toRawUTF8());
             ok = false;
@@ -145,9 +151,19 @@ bool writeSequences(const juce::File& recordings, const juce::File& resources)
             ok = false;
             continue;
         }
-        // Move the voice to the table's note so that the sequence's own pitch still sounds at
-        // its reference key.
-        const float shift = std::exp2(static_cast<float>(row.note - fseq.note) / 12.0f);
+        // Move the voice to the table's note so that the sequence's own pitch sounds at its
+        // reference key: the median pitch of the clearly voiced frames goes exactly to the
+        // note (the analysis' own note is rounded to a semitone and would leave a sung phrase
+        // up to half a semitone out of tune).
+        std::vector<float> voiced;
+        for (const auto& frame : fseq.frames)
+            if (frame.voicedLevel[0] > 80)
+                voiced.push_back(frame.pitch);
+        if (voiced.empty())
+            voiced.push_back(440.0f * std::exp2(static_cast<float>(fseq.note - 69) / 12.0f));
+        std::nth_element(voiced.begin(), voiced.begin() + static_cast<long>(voiced.size() / 2), voiced.end());
+        const float median = voiced[voiced.size() / 2];
+        const float shift = 440.0f * std::exp2(static_cast<float>(row.note - 69) / 12.0f) / median;
         for (auto& frame : fseq.frames)
             frame.pitch *= shift;
         std::printf("%s: %d frames, analysed note %d, moved to %d\n", row.file, row.frames,

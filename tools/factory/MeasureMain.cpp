@@ -1,4 +1,5 @@
 // morvane_preset_measure [folder for renders] [program ...]
+// morvane_preset_measure --speech <recordings folder> [folder for renders]
 //
 // Prints, for each factory preset (or the programs given, counting from 0), the figures of
 // PresetMeasure.h plus the loudness at C3, C5 and C7 and what a 96 kHz render puts above 24 kHz
@@ -11,6 +12,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -60,11 +63,99 @@ factory::Stereo tour(factory::PresetRig& rig, int program)
     return out;
 }
 
+// The presets that speak a recorded phrase, the recording's file stem and the sequence's
+// reference note, at which the sequence sounds at the recorded pitch.
+struct SpeechRow
+{
+    int program;
+    const char* stem;
+    int note;
+};
+const SpeechRow speechRows[] = {
+    {0, "f13_pellicor", 43},     {1, "f16_shoo_bee_doo", 46}, {2, "f17_uno_dos_tres", 41},
+    {3, "f21_i_am_a_robot", 41}, {6, "f20_la_la_la", 57},     {28, "f19_synthesizer", 41},
+    {29, "f14_one_two", 43},
+};
+
+// Voiced periodicity (1 to 4 kHz) of each speaking preset against its recording.
+int measureSpeech(const juce::File& recordings, const juce::File& renders)
+{
+    factory::PresetRig rig(48000.0);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::printf("%-18s %-18s %8s %8s %8s %8s\n", "preset", "recording", "source", "render", "LUFS", "cents");
+    for (const auto& row : speechRows)
+    {
+        const auto file = recordings.getChildFile(juce::String(row.stem) + ".wav");
+        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+        if (reader == nullptr)
+        {
+            std::fprintf(stderr, "cannot read %s\n", file.getFullPathName().toRawUTF8());
+            return 1;
+        }
+        juce::AudioBuffer<float> buffer(1, static_cast<int>(reader->lengthInSamples));
+        reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, false);
+        const std::vector<float> source(buffer.getReadPointer(0), buffer.getReadPointer(0) + buffer.getNumSamples());
+
+        rig.load(row.program, true);
+        if (row.program == 29)
+            rig.controller(1, 0);
+        rig.noteOn(row.note, 100);
+        factory::Stereo spoken = rig.run(4.0);
+        rig.noteOff(row.note);
+        spoken.append(rig.run(0.5));
+        const double before = factory::bandPeriodicity(source, reader->sampleRate, 1000.0, 4000.0);
+        const double after = factory::bandPeriodicity(spoken.mono(), 48000.0, 1000.0, 4000.0);
+        // Intonation: the median pitch of the loud 40 ms frames against the reference note.
+        const auto mono = spoken.mono();
+        const double noteHz = 440.0 * std::exp2((row.note - 69) / 12.0);
+        const size_t frame = 1920;
+        std::vector<std::vector<float>> parts;
+        std::vector<double> levels;
+        for (size_t start = 0; start + frame < mono.size(); start += frame)
+        {
+            parts.emplace_back(mono.begin() + static_cast<long>(start), mono.begin() + static_cast<long>(start + frame));
+            levels.push_back(factory::rmsDb(parts.back()));
+        }
+        const double loudest = levels.empty() ? 0.0 : *std::max_element(levels.begin(), levels.end());
+        std::vector<double> cents;
+        for (size_t k = 0; k < parts.size(); ++k)
+        {
+            if (levels[k] < loudest - 10.0)
+                continue;
+            double bestCorrelation = 0.0, bestHz = 0.0;
+            for (double ratio = 0.7; ratio < 1.45; ratio *= 1.05)
+                if (const auto p = factory::periodicityNear(parts[k], 48000.0, noteHz * ratio); p.correlation > bestCorrelation)
+                    bestCorrelation = p.correlation, bestHz = p.frequency;
+            if (bestCorrelation > 0.5)
+                cents.push_back(1200.0 * std::log2(bestHz / noteHz));
+        }
+        std::sort(cents.begin(), cents.end());
+        const double medianCents = cents.empty() ? std::nan("") : cents[cents.size() / 2];
+        std::printf("%-18s %-18s %8.2f %8.2f %8.1f %8.0f\n", rig.name(row.program).toRawUTF8(), row.stem, before,
+                    after, factory::maxShortTermLoudness(spoken), medianCents);
+        if (renders != juce::File())
+            writeWav(spoken, renders.getChildFile(juce::String(row.stem) + "_render.wav"));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
+    if (argc > 2 && juce::String(argv[1]) == "--speech")
+    {
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        juce::File renders;
+        if (argc > 3)
+        {
+            renders = here.getChildFile(argv[3]);
+            renders.createDirectory();
+        }
+        return measureSpeech(here.getChildFile(argv[2]), renders);
+    }
     const juce::File folder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[1])
                                        : juce::File();
     if (folder != juce::File())

@@ -330,6 +330,59 @@ double aboveNyquistDb(const std::vector<float>& at96k)
     return above - top;
 }
 
+double bandPeriodicity(const std::vector<float>& x, double rate, double lowHz, double highHz)
+{
+    size_t n = 1;
+    while (n < x.size())
+        n <<= 1;
+    std::vector<std::complex<double>> spectrum(n);
+    for (size_t i = 0; i < x.size(); ++i)
+        spectrum[i] = x[i];
+    fft(spectrum);
+    for (size_t k = 0; k < n; ++k)
+    {
+        const double f = static_cast<double>(std::min(k, n - k)) * rate / static_cast<double>(n);
+        spectrum[k] = (f >= lowHz && f <= highHz) ? std::conj(spectrum[k]) : 0.0;
+    }
+    fft(spectrum); // the inverse, through the conjugate
+    std::vector<double> band(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        band[i] = spectrum[i].real() / static_cast<double>(n);
+
+    const size_t frame = static_cast<size_t>(0.04 * rate), hop = static_cast<size_t>(0.01 * rate);
+    const size_t lagMin = static_cast<size_t>(0.0025 * rate), lagMax = static_cast<size_t>(0.015 * rate);
+    std::vector<std::pair<double, double>> frames; // energy, periodicity
+    for (size_t start = 0; start + frame + lagMax < band.size(); start += hop)
+    {
+        double energy = 0.0;
+        for (size_t i = 0; i < frame; ++i)
+            energy += band[start + i] * band[start + i];
+        double best = 0.0;
+        for (size_t lag = lagMin; lag <= lagMax; ++lag)
+        {
+            double xy = 0.0, yy = 0.0;
+            for (size_t i = 0; i < frame; ++i)
+            {
+                xy += band[start + i] * band[start + i + lag];
+                yy += band[start + i + lag] * band[start + i + lag];
+            }
+            best = std::max(best, xy / std::sqrt(energy * yy + 1e-30));
+        }
+        frames.emplace_back(energy, best);
+    }
+    double loudest = 0.0;
+    for (const auto& f : frames)
+        loudest = std::max(loudest, f.first);
+    double sum = 0.0, weight = 0.0;
+    for (const auto& f : frames)
+        if (f.first >= loudest * 0.01)
+        {
+            sum += f.first * f.second;
+            weight += f.first;
+        }
+    return weight > 0.0 ? sum / weight : 0.0;
+}
+
 Periodicity periodicityNear(const std::vector<float>& x, double rate, double expectedHz)
 {
     const double period = rate / expectedHz;

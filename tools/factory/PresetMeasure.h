@@ -95,6 +95,11 @@ struct Periodicity
 };
 Periodicity periodicityNear(const std::vector<float>& x, double rate, double expectedHz);
 
+// How periodic the signal is between lowHz and highHz: the normalised autocorrelation at the
+// best lag of 2.5 to 15 ms in 40 ms frames, averaged over the frames within 20 dB of the
+// loudest, weighted by their energy. Voiced speech in 1 to 4 kHz scores high, whisper low.
+double bandPeriodicity(const std::vector<float>& x, double rate, double lowHz, double highHz);
+
 // Everything the tool and the test look at for one preset.
 struct PresetFigures
 {
