@@ -142,16 +142,17 @@ void vibrato(VoiceData& v, int speed, int depth, int delay, int sensitivity)
     v.lfo1Speed = speed;
     v.lfo1Pmd = depth;
     v.lfo1Delay = delay;
+    v.lfo1KeySync = true; // every note's vibrato starts alike
     for (auto& op : v.ops)
         op.pitchMod = sensitivity;
 }
 
 // The eight voiced operators as formants following the sequence's eight tracks, and the eight
 // noise bands following its unvoiced tracks: the voice of every talking and singing preset.
-// The noise bands sit well below the formants: a band at full level carries several times the
-// power of a formant at full level, and speech from a recording should stay voiced where the
-// recording was. The Formant knob shifts the four lowest formants; the FM knob widens the
-// three lowest (a brassier, more buzzing voice) and brings up the noise.
+// Operators that follow the sequence take their levels from it; the balance of voice and breath
+// is set by the carriers' level correction, which acts on the voiced side only. The Formant
+// knob shifts the four lowest formants; the FM knob widens the three lowest (a brassier, more
+// buzzing voice) and brings up two noise bands.
 VoiceData sequenceVoice(const AmpEg& voicedEg, const AmpEg& noiseEg, int bwRes, int noiseLevel)
 {
     VoiceData v = silentVoice(0);
@@ -206,10 +207,10 @@ void fundamentalForHighNotes(VoiceData& v, const AmpEg& e)
     op.coarse = 1;
     op.fine = 0;
     op.bwRes = 20;
-    op.level = 72;
+    op.level = 60;
     op.eg = e;
     op.fseq = false;
-    op.rightDepth = 50;
+    op.rightDepth = 80;
     op.rightCurve = 2; // +exp
 }
 
@@ -232,12 +233,13 @@ VoiceData robotVoice()
 
 VoiceData whisperVoice()
 {
-    // Mostly breath: the noise bands at full level, the formants wide and soft beneath them.
+    // Mostly breath: the sequence's noise bands (its own levels, which carry much breath), the
+    // formants wide beneath them and held back by the level correction.
     VoiceData v = sequenceVoice(eg(40, 20, 20, 50), eg(35, 20, 20, 50), 50, 99);
     for (auto& nop : v.nops)
         nop.bandwidth = 55;
-    for (auto& op : v.ops)
-        op.level = 90;
+    for (int i = 0; i < 8; ++i)
+        v.carrierAtt[i] = 4;
     return v;
 }
 
@@ -248,11 +250,11 @@ VoiceData wahBassVoice()
     auto& body = ratioOp(v, 7, 1, 1, 0, 90, eg(0, 40, 50, 20, 99, 92, 88, 0));
     body.fseq = false;
     body.skirt = 3;
-    body.ampVel = 4;
+    body.ampVel = 6;
     for (auto& nop : v.nops)
         nop.level = 0, nop.fseq = false;
     v.fmKnob[3] = v.fmKnob[4] = {};
-    velocityFilter(v, 30);
+    velocityFilter(v, 22);
     return v;
 }
 
@@ -266,9 +268,11 @@ VoiceData formantStrings()
     auto& a = ratioOp(v, 0, 1, 1, 0, 97, bow);
     a.skirt = 5;
     a.detune = 5;
+    fadeUpward(a, 30);
     auto& b = ratioOp(v, 1, 1, 1, 0, 95, bow);
     b.skirt = 5;
     b.detune = -5;
+    fadeUpward(b, 30);
     ratioOp(v, 2, 2, 2, 0, 82, bow).skirt = 3;
     formantOp(v, 3, 550, 48, 84, bow);
     formantOp(v, 4, 2800, 52, 80, bow);
@@ -355,9 +359,11 @@ VoiceData oddPad()
 {
     VoiceData v = silentVoice(0);
     const AmpEg pad = eg(42, 30, 30, 50);
-    ratioOp(v, 0, 3, 1, 0, 94, pad).detune = 3;
-    ratioOp(v, 1, 4, 1, 0, 88, pad).detune = -3;
-    ratioOp(v, 2, 3, 2, 0, 74, pad);
+    // Odd harmonics of the note, of its lower octave and of its upper octave: three series
+    // that share no partial (each odd form starts with a polarity of its own on every note).
+    ratioOp(v, 0, 3, 1, 0, 94, pad);
+    ratioOp(v, 1, 4, 0, 0, 86, pad);
+    ratioOp(v, 2, 3, 2, 0, 76, pad);
     v.filterType = 2; // LPF12
     v.cutoff = 88;
     v.lfo2Speed = 25;
@@ -386,6 +392,8 @@ VoiceData formantLead()
     for (int i = 0; i < 3; ++i)
         knob(v.formantKnob, i, 2, 0, 3 + i, 40 - 5 * i);
     knob(v.fmKnob, 0, 1, 0, 0, 20);
+    v.filterType = 0;
+    v.cutoff = 114; // 12 kHz: keeps the top octave from folding back
     vibrato(v, 64, 8, 35, 3);
     return v;
 }
@@ -404,12 +412,12 @@ VoiceData oddSquareLead()
     auto& square = ratioOp(v, 1, 3, 1, 0, 97, lead);
     square.skirt = 6;
     square.ampVel = 3;
-    auto& sub = ratioOp(v, 2, 0, 1, 0, 80, lead);
-    sub.detune = 4;
-    sub.ampVel = 3;
+    // An octave below: the odd form's polarity is new on every note, so no other operator may
+    // share its harmonics.
+    ratioOp(v, 2, 0, 0, 0, 84, lead).ampVel = 3;
     v.filterType = 0;
     v.cutoff = 110;
-    knob(v.fmKnob, 0, 1, 0, 0, 16);
+    knob(v.fmKnob, 0, 1, 0, 0, 24);
     vibrato(v, 66, 8, 40, 3);
     return v;
 }
@@ -448,6 +456,8 @@ VoiceData resBrass()
     v.fegDepth = 40;
     v.fegDepthVel = 6;
     knob(v.fmKnob, 0, 1, 0, 0, 16);
+    knob(v.formantKnob, 0, 2, 0, 4, 30);
+    knob(v.formantKnob, 1, 2, 0, 5, 30);
     vibrato(v, 60, 5, 55, 2);
     return v;
 }
@@ -468,6 +478,10 @@ VoiceData tinePiano()
     auto& tineCarrier = ratioOp(v, 3, 0, 1, 0, 97, eg(0, 48, 66, 35, 99, 88, 0, 0));
     tineCarrier.ampVel = 3;
     tineCarrier.detune = 3;
+    // A second body, detuned the other way: the slow chorus of a real electric piano.
+    auto& second = ratioOp(v, 4, 0, 1, 0, 94, eg(0, 52, 70, 38, 99, 92, 0, 0));
+    second.ampVel = 3;
+    second.detune = -3;
     knob(v.fmKnob, 0, 1, 0, 0, 20);
     knob(v.fmKnob, 1, 1, 0, 2, 20);
     return v;
@@ -481,11 +495,11 @@ VoiceData formantBells()
     auto& m1 = ratioOp(v, 0, 0, 3, 50, 76, eg(0, 55, 62, 50, 99, 70, 0, 0));
     m1.ampVel = 3;
     fadeUpward(m1, 99);
-    ratioOp(v, 1, 0, 1, 0, 96, eg(0, 60, 66, 55, 99, 85, 0, 0)).ampVel = 2;
+    ratioOp(v, 1, 0, 1, 0, 99, eg(0, 60, 66, 55, 99, 88, 0, 0)).ampVel = 2;
     auto& m2 = ratioOp(v, 2, 0, 2, 76, 70, eg(0, 52, 60, 50, 99, 70, 0, 0));
     m2.ampVel = 3;
     fadeUpward(m2, 99);
-    ratioOp(v, 3, 0, 2, 0, 84, eg(0, 56, 62, 50, 99, 75, 0, 0)).ampVel = 2;
+    ratioOp(v, 3, 0, 2, 0, 88, eg(0, 56, 62, 50, 99, 78, 0, 0)).ampVel = 2;
     formantOp(v, 4, 4000, 20, 66, eg(0, 45, 55, 45, 99, 60, 0, 0)).ampVel = 3;
     knob(v.fmKnob, 0, 1, 0, 0, 20);
     knob(v.fmKnob, 1, 1, 0, 2, 20);
@@ -496,15 +510,15 @@ VoiceData formantBells()
 VoiceData glassMarimba()
 {
     VoiceData v = silentVoice(7);
-    auto& m = ratioOp(v, 0, 0, 4, 0, 74, eg(0, 30, 40, 30, 99, 40, 0, 0));
+    auto& m = ratioOp(v, 0, 0, 4, 0, 74, eg(0, 34, 48, 30, 99, 62, 0, 0));
     m.ampVel = 4;
     fadeUpward(m, 60);
-    ratioOp(v, 1, 0, 1, 0, 99, eg(0, 52, 62, 40, 99, 82, 0, 0)).ampVel = 3;
+    ratioOp(v, 1, 0, 1, 0, 99, eg(0, 54, 66, 40, 99, 86, 0, 0)).ampVel = 3;
     ratioOp(v, 2, 0, 4, 0, 80, eg(0, 38, 48, 32, 99, 55, 0, 0)).ampVel = 3; // the bar's fourth partial
     auto& click = ratioOp(v, 3, 0, 10, 0, 60, eg(0, 22, 30, 25, 99, 20, 0, 0));
     click.ampVel = 4;
     fadeUpward(click, 99);
-    knob(v.fmKnob, 0, 1, 0, 0, 24);
+    knob(v.fmKnob, 0, 1, 0, 0, 32);
     return v;
 }
 
@@ -519,14 +533,19 @@ VoiceData formantClav()
     auto& m1 = ratioOp(v, 0, 0, 1, 0, 82, eg(0, 32, 45, 16, 99, 70, 0, 0));
     m1.ampVel = 4;
     fadeUpward(m1, 50);
-    ratioOp(v, 1, 0, 1, 0, 92, pluck).ampVel = 3;
-    auto& wire = ratioOp(v, 2, 1, 1, 0, 97, pluck);
+    ratioOp(v, 1, 0, 1, 0, 97, pluck).ampVel = 4;
+    auto& wire = ratioOp(v, 2, 1, 1, 0, 99, pluck);
     wire.skirt = 6;
-    wire.ampVel = 3;
-    formantOp(v, 3, 1100, 30, 90, pluck).ampVel = 3;
-    formantOp(v, 4, 5200, 50, 78, pluck).ampVel = 4; // the wire's edge
+    wire.ampVel = 4;
+    // The nasal resonance on the fourth harmonic (a res form restarts with the note, so it
+    // meets the other operators alike on every strike), and the wire's edge, a formant at
+    // 5.2 kHz.
+    auto& nasal = ratioOp(v, 3, 5, 1, 0, 95, pluck);
+    nasal.bwRes = 3;
+    nasal.ampVel = 4;
+    formantOp(v, 4, 5200, 50, 72, pluck).ampVel = 4;
     v.filterType = 2;
-    v.cutoff = 70;
+    v.cutoff = 78;
     v.fegLevel[0] = 50;
     v.fegLevel[1] = 30;
     v.fegLevel[2] = 20;
@@ -536,7 +555,8 @@ VoiceData formantClav()
     v.fegTime[2] = 50;
     v.fegDepth = 63;
     v.fegDepthVel = 7;
-    knob(v.formantKnob, 0, 2, 0, 3, 40);
+    knob(v.formantKnob, 0, 2, 0, 4, 40);
+    knob(v.formantKnob, 1, 1, 0, 4, 30);
     knob(v.fmKnob, 0, 1, 0, 0, 20);
     return v;
 }
@@ -575,8 +595,8 @@ VoiceData formantBass()
     body.skirt = 3;
     body.ampVel = 3;
     ratioOp(v, 1, 0, 1, 0, 90, bass).ampVel = 2;
-    formantOp(v, 2, 440, 36, 84, eg(0, 30, 45, 22, 99, 80, 60, 0)).ampVel = 4; // growl
-    formantOp(v, 3, 1200, 40, 72, eg(0, 28, 40, 22, 99, 70, 50, 0)).ampVel = 4;
+    formantOp(v, 2, 440, 36, 84, eg(0, 34, 50, 22, 99, 92, 86, 0)).ampVel = 4; // growl
+    formantOp(v, 3, 1200, 40, 74, eg(0, 30, 45, 22, 99, 88, 80, 0)).ampVel = 4;
     knob(v.formantKnob, 0, 2, 0, 2, 40);
     knob(v.formantKnob, 1, 2, 0, 3, 40);
     knob(v.fmKnob, 0, 3, 0, 2, 40);
@@ -587,8 +607,10 @@ VoiceData oddSubBass()
 {
     VoiceData v = silentVoice(0);
     const AmpEg bass = eg(0, 40, 50, 22, 99, 95, 92, 0);
+    // The odd form on the note and a sine an octave below it, which shares none of its
+    // harmonics (the odd form's polarity is new on every note).
     ratioOp(v, 0, 3, 1, 0, 94, bass).ampVel = 3;
-    ratioOp(v, 1, 0, 1, 0, 96, bass).ampVel = 3;
+    ratioOp(v, 1, 0, 0, 0, 96, bass).ampVel = 3;
     v.filterType = 0;
     v.cutoff = 80;
     v.resonance = 8;
@@ -707,7 +729,7 @@ const std::vector<PresetRow>& presetRows()
          "fseq 1, fseq_loop 2, fseq_lp_start 189, fseq_lp_end 251, fseq_pitch 1, fseq_speed 50, "
          "rev_type 2, rev_time 0.8, rev_send 0.45, var_type 1, var_send 0.3, vn_balance 40, "
          "volume 0.85",
-         whisperVoice, 1},
+         whisperVoice, -2},
         {"p09_vowel_morph_pad", "Vowel Morph Pad", "Pd", "Ooh Aah",
          "fseq 1, fseq_loop 2, fseq_lp_start 0, fseq_lp_end 225, fseq_pitch 1, fseq_smooth 1, "
          "fseq_speed 25, rev_type 2, rev_time 0.8, rev_send 0.4, var_type 4, var_send 0.4, "
@@ -774,13 +796,13 @@ const std::vector<PresetRow>& presetRows()
          "volume 0.673",
          formantBass, 0},
         {"p28_odd_sub_bass", "Odd Sub Bass", "Bs", "",
-         "filter 1, mono 1, rev_send 0.03, var_type 0, volume 0.877", oddSubBass, 0},
+         "filter 1, mono 1, rev_send 0.03, var_type 0, volume 0.877", oddSubBass, 3},
         {"p29_space_talk", "Space Talk", "Fx", "Synthesizer",
          "fseq 1, fseq_speed 70, rev_type 7, rev_time 0.9, rev_send 0.55, var_type 9, "
          "var_depth 0.6, var_rate 0.3, var_send 0.45, volume 0.924",
          speechVoice, 5},
         {"p30_formant_scratch", "Formant Scratch", "Fx", "One Two",
-         "fseq 1, mw_dest 10, mw_depth 63, rev_send 0.15, var_type 0", speechVoice, 0},
+         "fseq 1, mw_dest 10, mw_depth 63, rev_send 0.15, var_type 0", speechVoice, 1},
         {"p31_breath_flute", "Breath Flute", "Ld", "",
          "mono 1, porta 1, porta_time 16, rev_type 3, rev_send 0.3, var_type 0, volume 0.82",
          breathFlute, 2},

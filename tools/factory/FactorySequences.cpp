@@ -43,7 +43,7 @@ const SungRow sungRows[] = {
     {"f08_yah_yah", "Yah Yah", "ya-ya-ya-ya-", 0.125f, 123.47f, 1.0f, 0.0f},
     {"f09_wah_wah", "Wah Wah", "ua-ua-ua", 0.16f, 110.0f, 1.0f, 0.0f},
     {"f10_robot_talk", "Robot Talk", "oaieaoui", 0.11f, 98.0f, 1.0f, 0.0f},
-    {"f11_whisper_hey", "Whisper Hey", "eeyi", 0.5f, 130.81f, 1.0f, 1.0f},
+    {"f11_whisper_hey", "Whisper Hey", "eeyi", 0.5f, 130.81f, 1.0f, 8.0f},
     {"f12_breathy_ah", "Breathy Ah", "a", 1.5f, 164.81f, 1.0f, 0.6f},
 };
 

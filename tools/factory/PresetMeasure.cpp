@@ -426,15 +426,15 @@ bool allFinite(const Stereo& s)
     return true;
 }
 
-// A held C4 at velocity 100, dry, its steady part (1 s to 2.5 s) as mono.
-std::vector<float> heldTone(PresetRig& rig, int program, int key = 60, int velocity = 100)
+// A held C4 at velocity 100, dry, from..to seconds after the key went down, as mono.
+std::vector<float> heldTone(PresetRig& rig, int program, double from = 1.0, double to = 2.5)
 {
     rig.load(program, true);
-    rig.noteOn(key, velocity);
-    const Stereo held = rig.run(2.5);
-    rig.noteOff(key);
+    rig.noteOn(60, 100);
+    const Stereo held = rig.run(to);
+    rig.noteOff(60);
     rig.runUntilSilent(10.0);
-    return held.mono(1.0, 2.5);
+    return held.mono(from, to);
 }
 
 } // namespace
@@ -453,13 +453,18 @@ PresetFigures measurePreset(PresetRig& rig, int program)
     f.finite = allFinite(note);
     f.loudness = maxShortTermLoudness(note);
 
-    // Eight strikes of the same key, each after the last has died away.
+    // Eight strikes of the same key, each after the last has died away, held for slightly
+    // different times as a player would: oscillators that are not restarted by a note then
+    // meet the restarted ones at another phase each time.
     rig.load(program, true);
     std::vector<double> strikes;
     for (int s = 0; s < 8; ++s)
     {
         rig.noteOn(60, 100);
-        const Stereo strike = rig.run(0.6);
+        Stereo strike = rig.run(0.6);
+        rig.run(0.0107 * s);
+        strike.left.resize(static_cast<size_t>(0.5 * rig.sampleRate()));
+        strike.right.resize(static_cast<size_t>(0.5 * rig.sampleRate()));
         rig.noteOff(60);
         rig.runUntilSilent(12.0);
         rig.run(0.05);
@@ -504,18 +509,20 @@ PresetFigures measurePreset(PresetRig& rig, int program)
     }
 
     // The knobs at full against their centre, less what a second render with the knobs at
-    // their centre already changes (noise bands, random phases).
-    const auto centre = bandLevels(spectrum, binHz);
-    const double unchanged = largestBandChange(centre, bandLevels(powerSpectrumDb(heldTone(rig, program), 8192), binHz));
+    // their centre already changes (noise bands, random phases), over the first second
+    // (where a struck sound still sounds).
+    const auto centre = bandLevels(powerSpectrumDb(heldTone(rig, program, 0.1, 1.1), 8192), binHz);
+    const double unchanged =
+        largestBandChange(centre, bandLevels(powerSpectrumDb(heldTone(rig, program, 0.1, 1.1), 8192), binHz));
     for (const char* knob : {"formant", "fm"})
     {
         rig.load(program, true);
         rig.setParam(knob, 63.0f);
         rig.noteOn(60, 100);
-        const Stereo held = rig.run(2.5);
+        const Stereo held = rig.run(1.1);
         rig.noteOff(60);
         rig.runUntilSilent(10.0);
-        const auto moved = bandLevels(powerSpectrumDb(held.mono(1.0, 2.5), 8192), binHz);
+        const auto moved = bandLevels(powerSpectrumDb(held.mono(0.1, 1.1), 8192), binHz);
         (knob[0] == 'f' && knob[1] == 'o' ? f.formantKnob : f.fmKnob) =
             std::max(0.0, largestBandChange(centre, moved) - unchanged);
     }
