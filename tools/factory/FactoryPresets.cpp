@@ -305,14 +305,14 @@ VoiceData glassChoir()
 
 VoiceData noiseWind()
 {
-    // Bands between 350 Hz and 5 kHz (no rumble below), swelling and drifting with slow
+    // Bands between 400 Hz and 6 kHz (no rumble below), swelling and drifting with slow
     // triangle LFOs that restart with the note, so that every gust starts the same way.
     VoiceData v = silentVoice(0);
     const AmpEg gust = eg(50, 40, 40, 55, 99, 92, 88, 0);
-    const double centres[5] = {380, 700, 1250, 2300, 4800};
+    const double centres[5] = {800, 1250, 1900, 2900, 5000};
     for (int i = 0; i < 5; ++i)
     {
-        auto& nop = noiseOp(v, i, centres[i], 24 + 5 * i, 96 - 3 * i, gust);
+        auto& nop = noiseOp(v, i, centres[i], 12 + 6 * i, 96 - 3 * i, gust);
         nop.freqMod = 5 - i / 2;
         nop.ampMod = 2;
         nop.resonance = i == 1 ? 4 : 0;
@@ -359,11 +359,11 @@ VoiceData oddPad()
 {
     VoiceData v = silentVoice(0);
     const AmpEg pad = eg(42, 30, 30, 50);
-    // Odd harmonics of the note, of its lower octave and of its upper octave: three series
-    // that share no partial (each odd form starts with a polarity of its own on every note).
-    ratioOp(v, 0, 3, 1, 0, 94, pad);
-    ratioOp(v, 1, 4, 0, 0, 86, pad);
-    ratioOp(v, 2, 3, 2, 0, 76, pad);
+    // Odd harmonics of the note, of twice and of four times the note: three series that share
+    // no partial (each odd form starts with a polarity of its own on every note).
+    ratioOp(v, 0, 3, 1, 0, 95, pad);
+    ratioOp(v, 1, 3, 2, 0, 82, pad);
+    ratioOp(v, 2, 4, 4, 0, 74, pad);
     v.filterType = 2; // LPF12
     v.cutoff = 88;
     v.lfo2Speed = 25;
@@ -391,7 +391,7 @@ VoiceData formantLead()
     formantOp(v, 6, 5500, 52, 78, lead).ampVel = 3;
     for (int i = 0; i < 3; ++i)
         knob(v.formantKnob, i, 2, 0, 3 + i, 40 - 5 * i);
-    knob(v.fmKnob, 0, 1, 0, 0, 20);
+    knob(v.fmKnob, 0, 1, 0, 0, 36);
     v.filterType = 0;
     v.cutoff = 114; // 12 kHz: keeps the top octave from folding back
     vibrato(v, 64, 8, 35, 3);
@@ -412,9 +412,6 @@ VoiceData oddSquareLead()
     auto& square = ratioOp(v, 1, 3, 1, 0, 97, lead);
     square.skirt = 6;
     square.ampVel = 3;
-    // An octave below: the odd form's polarity is new on every note, so no other operator may
-    // share its harmonics.
-    ratioOp(v, 2, 0, 0, 0, 84, lead).ampVel = 3;
     v.filterType = 0;
     v.cutoff = 110;
     knob(v.fmKnob, 0, 1, 0, 0, 24);
@@ -500,7 +497,7 @@ VoiceData formantBells()
     m2.ampVel = 3;
     fadeUpward(m2, 99);
     ratioOp(v, 3, 0, 2, 0, 88, eg(0, 56, 62, 50, 99, 78, 0, 0)).ampVel = 2;
-    formantOp(v, 4, 4000, 20, 66, eg(0, 45, 55, 45, 99, 60, 0, 0)).ampVel = 3;
+    formantOp(v, 4, 4000, 20, 78, eg(0, 48, 58, 45, 99, 70, 0, 0)).ampVel = 3;
     knob(v.fmKnob, 0, 1, 0, 0, 20);
     knob(v.fmKnob, 1, 1, 0, 2, 20);
     knob(v.formantKnob, 0, 2, 0, 4, 40);
@@ -543,7 +540,7 @@ VoiceData formantClav()
     auto& nasal = ratioOp(v, 3, 5, 1, 0, 95, pluck);
     nasal.bwRes = 3;
     nasal.ampVel = 4;
-    formantOp(v, 4, 5200, 50, 72, pluck).ampVel = 4;
+    formantOp(v, 4, 5200, 40, 80, pluck).ampVel = 4;
     v.filterType = 2;
     v.cutoff = 78;
     v.fegLevel[0] = 50;
@@ -557,7 +554,7 @@ VoiceData formantClav()
     v.fegDepthVel = 7;
     knob(v.formantKnob, 0, 2, 0, 4, 40);
     knob(v.formantKnob, 1, 1, 0, 4, 30);
-    knob(v.fmKnob, 0, 1, 0, 0, 20);
+    knob(v.fmKnob, 0, 1, 0, 0, 32);
     return v;
 }
 
@@ -607,10 +604,10 @@ VoiceData oddSubBass()
 {
     VoiceData v = silentVoice(0);
     const AmpEg bass = eg(0, 40, 50, 22, 99, 95, 92, 0);
-    // The odd form on the note and a sine an octave below it, which shares none of its
-    // harmonics (the odd form's polarity is new on every note).
-    ratioOp(v, 0, 3, 1, 0, 94, bass).ampVel = 3;
-    ratioOp(v, 1, 0, 0, 0, 96, bass).ampVel = 3;
+    // A sine on the note and the odd form an octave above it, whose partials (2, 6, 10 ...
+    // times the note) the sine does not share (the odd form's polarity is new on every note).
+    ratioOp(v, 0, 3, 2, 0, 90, bass).ampVel = 3;
+    ratioOp(v, 1, 0, 1, 0, 97, bass).ampVel = 3;
     v.filterType = 0;
     v.cutoff = 80;
     v.resonance = 8;
@@ -759,7 +756,7 @@ const std::vector<PresetRow>& presetRows()
         {"p15_noise_wind", "Noise Wind", "Fx", "",
          "rev_type 7, rev_time 0.85, rev_send 0.5, var_type 3, var_depth 0.6, var_send 0.35, "
          "volume 0.802",
-         noiseWind, 2},
+         noiseWind, 5},
         {"p16_resonant_sweep_pad", "Resonant Sweep Pad", "Pd", "",
          "filter 1, rev_type 2, rev_send 0.4, var_type 4, var_send 0.35, voices 16",
          resonantSweepPad, 6},

@@ -178,13 +178,7 @@ int main(int argc, char** argv)
         const auto f = factory::measurePreset(rig, p);
         const double c3 = keyLoudness(rig, p, 48), c5 = keyLoudness(rig, p, 72), c7 = keyLoudness(rig, p, 96);
 
-        rig96.load(p, true);
-        rig96.setParam("ins_type", 0); // the voice's own aliasing, not the Lo-Fi's
-        rig96.noteOn(96, 100);
-        const auto high = rig96.run(1.5);
-        rig96.noteOff(96);
-        rig96.runUntilSilent(10.0);
-        const double fold = factory::aboveNyquistDb(high.mono(0.1, 1.5));
+        const double fold = factory::foldbackAtC7(rig96, p);
 
         std::printf("%-19s %2s %6.1f %6.1f %6.1f %6.1f %5.1f %5.1f %6.0f %6.0f %6.1f %6.1f %5.1f %5.1f %5.2f %5.1f %5.0f%s\n",
                     rig.name(p).toRawUTF8(), rig.category(p).toRawUTF8(), f.loudness, c3, c5, c7,

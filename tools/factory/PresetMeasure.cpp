@@ -139,6 +139,11 @@ bool PresetRig::usesSequence(int program) const
     return presetParam(program, "fseq") > 0.5f;
 }
 
+qarv::zoxt::VoiceData PresetRig::voice(int program) const
+{
+    return qarv::zoxt::presetFromJson(processor->library[static_cast<size_t>(program)].json).voice;
+}
+
 float PresetRig::presetParam(int program, const char* id) const
 {
     const auto preset = qarv::zoxt::presetFromJson(processor->library[static_cast<size_t>(program)].json);
@@ -490,11 +495,12 @@ PresetFigures measurePreset(PresetRig& rig, int program)
     f.velocityRange = loud[1] - loud[0];
     f.brightnessRange = top[1] - top[0];
 
-    // The held tone's spectrum.
+    // The held tone's spectrum; its reach over the first second, where a struck sound is
+    // still bright.
     const auto tone = heldTone(rig, program);
-    const auto spectrum = powerSpectrumDb(tone, 8192);
-    f.highestHz = highestFrequencyWithin(spectrum, binHz, 40.0);
-    f.rumbleDb = energyBelowDb(spectrum, binHz, 40.0);
+    f.rumbleDb = energyBelowDb(powerSpectrumDb(tone, 8192), binHz, 40.0);
+    const auto early = powerSpectrumDb(heldTone(rig, program, 0.1, 1.1), 8192);
+    f.highestHz = highestFrequencyWithin(early, binHz, 40.0);
 
     // What the noise bands add: the held tone with the unvoiced operators alone.
     {
@@ -511,7 +517,7 @@ PresetFigures measurePreset(PresetRig& rig, int program)
     // The knobs at full against their centre, less what a second render with the knobs at
     // their centre already changes (noise bands, random phases), over the first second
     // (where a struck sound still sounds).
-    const auto centre = bandLevels(powerSpectrumDb(heldTone(rig, program, 0.1, 1.1), 8192), binHz);
+    const auto centre = bandLevels(early, binHz);
     const double unchanged =
         largestBandChange(centre, bandLevels(powerSpectrumDb(heldTone(rig, program, 0.1, 1.1), 8192), binHz));
     for (const char* knob : {"formant", "fm"})
@@ -544,6 +550,17 @@ PresetFigures measurePreset(PresetRig& rig, int program)
     }
     f.limiterShare = static_cast<double>(limited) / static_cast<double>(std::max<size_t>(chord.size(), 1));
     return f;
+}
+
+double foldbackAtC7(PresetRig& rig96, int program)
+{
+    rig96.load(program, true);
+    rig96.setParam("ins_type", 0); // the voice's own aliasing, not the Lo-Fi's
+    rig96.noteOn(96, 100);
+    const auto high = rig96.run(1.5);
+    rig96.noteOff(96);
+    rig96.runUntilSilent(10.0);
+    return aboveNyquistDb(high.mono(0.1, 1.5));
 }
 
 } // namespace factory

@@ -5,6 +5,8 @@
 // strikes, velocity response, pitch, spectral reach, rumble, aliasing and the knobs. Shared by
 // the measuring tool (morvane_preset_measure) and the preset sound test.
 
+#include "VoiceData.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -37,6 +39,7 @@ public:
     juce::String name(int program) const;
     juce::String category(int program) const;
     bool usesSequence(int program) const;
+    qarv::zoxt::VoiceData voice(int program) const;
     // The preset's value of a part parameter (its table default when the preset leaves it).
     float presetParam(int program, const char* id) const;
 
@@ -119,5 +122,8 @@ struct PresetFigures
 
 // The measurements without the 96 kHz render (foldback is measured separately).
 PresetFigures measurePreset(PresetRig& rig, int program);
+
+// What a held C7 (dry, insertion effect off) puts above 24 kHz in rig96, a rig at 96 kHz.
+double foldbackAtC7(PresetRig& rig96, int program);
 
 } // namespace factory
