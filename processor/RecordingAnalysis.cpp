@@ -45,9 +45,11 @@ float sanitize(float v)
 // jumps to the formant. Here every lag compares a whole window length of the plain signal with
 // the same length one lag later, so that all the window's periods take part. A longer lag has
 // to beat a shorter one clearly (an exact octave below repeats as well as the voice itself).
-// A voice does not rise by more than 1.8 times between two voiced frames a few milliseconds
-// apart: such a jump is the formant again (the voice has sunk below the lowest pitch the range
-// reaches, or a weak frame showed only the ringing), and the lag near the previous one stays.
+// A voice does not rise by more than 1.8 times, nor fall by an octave, between two voiced
+// frames a few milliseconds apart: such a rise is the formant again (the voice has sunk below
+// the lowest pitch the range reaches, or a weak frame showed only the ringing), such a fall
+// the octave below (a steady vowel repeats as well after two periods as after one); the lag
+// near the previous one stays. A larger fall is kept: it leaves a formant read by mistake.
 int voicePeriodLag(const std::vector<float>& y, long start, int length, int lagMin, int lagMax,
                    int previousLag)
 {
@@ -82,7 +84,8 @@ int voicePeriodLag(const std::vector<float>& y, long start, int length, int lagM
         return best;
     };
     const int best = bestIn(lagMin, lagMax, 0.02);
-    if (previousLag > 0 && best > 0 && static_cast<float>(best) * 1.8f < static_cast<float>(previousLag))
+    const float ratio = previousLag > 0 && best > 0 ? static_cast<float>(best) / static_cast<float>(previousLag) : 1.0f;
+    if (ratio < 1.0f / 1.8f || (ratio > 1.8f && ratio < 2.25f))
     {
         const int near = bestIn(previousLag * 9 / 10, std::min(previousLag * 11 / 10, lagMax), 0.0);
         return near > 0 ? near : previousLag;

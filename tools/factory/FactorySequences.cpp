@@ -152,18 +152,19 @@ bool writeSequences(const juce::File& recordings, const juce::File& resources)
             continue;
         }
         // Move the voice to the table's note so that the sequence's own pitch sounds at its
-        // reference key: the median pitch of the clearly voiced frames goes exactly to the
-        // note (the analysis' own note is rounded to a semitone and would leave a sung phrase
-        // up to half a semitone out of tune).
-        std::vector<float> voiced;
+        // reference key: the mean pitch (in octaves) of the voiced frames goes exactly to the
+        // note. The analysis' own note is rounded to a semitone and would leave a sung phrase
+        // up to half a semitone out of tune.
+        double octaves = 0.0;
+        int voiced = 0;
         for (const auto& frame : fseq.frames)
-            if (frame.voicedLevel[0] > 80)
-                voiced.push_back(frame.pitch);
-        if (voiced.empty())
-            voiced.push_back(440.0f * std::exp2(static_cast<float>(fseq.note - 69) / 12.0f));
-        std::nth_element(voiced.begin(), voiced.begin() + static_cast<long>(voiced.size() / 2), voiced.end());
-        const float median = voiced[voiced.size() / 2];
-        const float shift = 440.0f * std::exp2(static_cast<float>(row.note - 69) / 12.0f) / median;
+            if (frame.voicedLevel[0] > 40)
+            {
+                octaves += std::log2(static_cast<double>(frame.pitch));
+                ++voiced;
+            }
+        const double mean = voiced > 0 ? octaves / voiced : std::log2(440.0) + (fseq.note - 69) / 12.0;
+        const float shift = static_cast<float>(std::exp2(std::log2(440.0) + (row.note - 69) / 12.0 - mean));
         for (auto& frame : fseq.frames)
             frame.pitch *= shift;
         std::printf("%s: %d frames, analysed note %d, moved to %d\n", row.file, row.frames,
