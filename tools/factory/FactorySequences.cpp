@@ -57,19 +57,21 @@ struct SpokenRow
     // (a sequence held at its first frame, as "Formant Scratch" does at rest, should not be
     // near silent).
     double skipOnset;
+    // Tune by the last third of the voiced frames (the note a sung phrase holds) instead of all.
+    bool tuneEnding;
 };
 
 // The phrase texts and espeak-ng voices are in make-factory.sh.
 const SpokenRow spokenRows[] = {
-    {"f13_pellicor", "Pellicor", 191, 43, 0.0},
-    {"f14_one_two", "One Two", 313, 43, 0.12},
-    {"f15_formant", "Formant", 173, 46, 0.0},
-    {"f16_shoo_bee_doo", "Shoo Bee Doo", 239, 46, 0.0},
-    {"f17_uno_dos_tres", "Uno Dos Tres", 278, 41, 0.0},
-    {"f18_yeah", "Yeah", 128, 55, 0.0},
-    {"f19_synthesizer", "Synthesizer", 218, 41, 0.0},
-    {"f20_la_la_la", "La La La", 176, 57, 0.0},
-    {"f21_i_am_a_robot", "I Am A Robot", 239, 41, 0.0},
+    {"f13_pellicor", "Pellicor", 191, 43, 0.0, false},
+    {"f14_one_two", "One Two", 313, 43, 0.12, false},
+    {"f15_formant", "Formant", 173, 46, 0.0, false},
+    {"f16_shoo_bee_doo", "Shoo Bee Doo", 239, 46, 0.0, false},
+    {"f17_uno_dos_tres", "Uno Dos Tres", 278, 41, 0.0, false},
+    {"f18_yeah", "Yeah", 128, 55, 0.0, false},
+    {"f19_synthesizer", "Synthesizer", 218, 41, 0.0, false},
+    {"f20_la_la_la", "La La La", 176, 57, 0.0, true},
+    {"f21_i_am_a_robot", "I Am A Robot", 239, 41, 0.0, false},
 };
 
 juce::var sequenceJson(const Fseq& fseq)
@@ -155,14 +157,15 @@ bool writeSequences(const juce::File& recordings, const juce::File& resources)
         // reference key: the mean pitch (in octaves) of the voiced frames goes exactly to the
         // note. The analysis' own note is rounded to a semitone and would leave a sung phrase
         // up to half a semitone out of tune.
-        double octaves = 0.0;
-        int voiced = 0;
+        std::vector<double> voicedOctaves;
         for (const auto& frame : fseq.frames)
             if (frame.voicedLevel[0] > 40)
-            {
-                octaves += std::log2(static_cast<double>(frame.pitch));
-                ++voiced;
-            }
+                voicedOctaves.push_back(std::log2(static_cast<double>(frame.pitch)));
+        const size_t from = row.tuneEnding ? voicedOctaves.size() * 2 / 3 : 0;
+        double octaves = 0.0;
+        int voiced = 0;
+        for (size_t k = from; k < voicedOctaves.size(); ++k, ++voiced)
+            octaves += voicedOctaves[k];
         const double mean = voiced > 0 ? octaves / voiced : std::log2(440.0) + (fseq.note - 69) / 12.0;
         const float shift = static_cast<float>(std::exp2(std::log2(440.0) + (row.note - 69) / 12.0 - mean));
         for (auto& frame : fseq.frames)
