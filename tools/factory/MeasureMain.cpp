@@ -1,4 +1,4 @@
-// morvane_preset_measure [folder for renders] [program ...]
+// morvane_preset_measure [folder for renders, or "" for none] [program ...]
 // morvane_preset_measure --speech <recordings folder> [folder for renders]
 //
 // Prints, for each factory preset (or the programs given, counting from 0), the figures of
@@ -156,8 +156,11 @@ int main(int argc, char** argv)
         }
         return measureSpeech(here.getChildFile(argv[2]), renders);
     }
-    const juce::File folder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[1])
-                                       : juce::File();
+    // An empty first argument measures without writing renders.
+    const juce::String folderName = argc > 1 ? argv[1] : "";
+    const juce::File folder = folderName.isNotEmpty()
+                                  ? juce::File::getCurrentWorkingDirectory().getChildFile(folderName)
+                                  : juce::File();
     if (folder != juce::File())
         folder.createDirectory();
 
