@@ -149,11 +149,12 @@ void vibrato(VoiceData& v, int speed, int depth, int delay, int sensitivity)
 
 // The eight voiced operators as formants following the sequence's eight tracks, and the eight
 // noise bands following its unvoiced tracks: the voice of every talking and singing preset.
-// Operators that follow the sequence take their levels from it; the balance of voice and breath
-// is set by the carriers' level correction, which acts on the voiced side only. The Formant
+// Operators that follow the sequence take their levels from it (their own level only switches
+// them on; their envelopes still act); the balance of voice and breath is set by the carriers'
+// level correction, which acts on the voiced side only. The Formant
 // knob shifts the four lowest formants; the FM knob widens the three lowest (a brassier, more
 // buzzing voice) and brings up two noise bands.
-VoiceData sequenceVoice(const AmpEg& voicedEg, const AmpEg& noiseEg, int bwRes, int noiseLevel)
+VoiceData sequenceVoice(const AmpEg& voicedEg, const AmpEg& noiseEg, int bwRes)
 {
     VoiceData v = silentVoice(0);
     for (int i = 0; i < 8; ++i)
@@ -168,7 +169,7 @@ VoiceData sequenceVoice(const AmpEg& voicedEg, const AmpEg& noiseEg, int bwRes, 
         op.fseqTrack = i;
         auto& nop = v.nops[i];
         nop.bandwidth = 40;
-        nop.level = noiseLevel;
+        nop.level = 99; // only switches the band on: the sequence gives its level
         nop.eg = noiseEg;
         nop.fseq = true;
     }
@@ -185,20 +186,20 @@ VoiceData sequenceVoice(const AmpEg& voicedEg, const AmpEg& noiseEg, int bwRes, 
 
 VoiceData speechVoice()
 {
-    return sequenceVoice(eg(0, 20, 20, 30), eg(0, 20, 20, 25), 36, 78);
+    return sequenceVoice(eg(0, 20, 20, 30), eg(0, 20, 20, 25), 36);
 }
 
 VoiceData singingLeadVoice()
 {
-    VoiceData v = sequenceVoice(eg(0, 20, 20, 30), eg(0, 20, 20, 25), 34, 74);
+    VoiceData v = sequenceVoice(eg(0, 20, 20, 30), eg(0, 20, 20, 25), 34);
     velocityFilter(v, 34);
     return v;
 }
 
-// Operator 8 leaves the sequence for a wide formant on the note itself, which grows towards
-// the top of the keyboard, where the sung formants fall below the pitch. As a formant (not a
-// sine) its grains keep step with the other operators', so it adds up the same way on every
-// note.
+// Operator 8 leaves the sequence for a wide formant on the note itself, which comes in above
+// C6, where the sung formants fall below the pitch, and is gone below: lower down it would meet
+// the first formant with a phase that differs from note to note. As a formant (not a sine) its
+// grains keep step with the other operators'.
 void fundamentalForHighNotes(VoiceData& v, const AmpEg& e)
 {
     auto& op = v.ops[7];
@@ -207,16 +208,19 @@ void fundamentalForHighNotes(VoiceData& v, const AmpEg& e)
     op.coarse = 1;
     op.fine = 0;
     op.bwRes = 20;
-    op.level = 60;
+    op.level = 80;
     op.eg = e;
     op.fseq = false;
-    op.rightDepth = 80;
+    op.breakPoint = 63; // key 84, C6
+    op.leftDepth = 99;
+    op.leftCurve = 1; // -exp
+    op.rightDepth = 50;
     op.rightCurve = 2; // +exp
 }
 
 VoiceData choirVoice(int attack, int release)
 {
-    VoiceData v = sequenceVoice(eg(attack, 20, 20, release), eg(attack, 20, 20, release), 36, 72);
+    VoiceData v = sequenceVoice(eg(attack, 20, 20, release), eg(attack, 20, 20, release), 36);
     vibrato(v, 62, 6, 45, 3);
     fundamentalForHighNotes(v, eg(attack, 20, 20, release));
     return v;
@@ -225,7 +229,7 @@ VoiceData choirVoice(int attack, int release)
 VoiceData robotVoice()
 {
     // Narrow, ringing formants and short releases: a metallic, clipped speech.
-    VoiceData v = sequenceVoice(eg(0, 20, 20, 18), eg(0, 20, 20, 15), 22, 74);
+    VoiceData v = sequenceVoice(eg(0, 20, 20, 18), eg(0, 20, 20, 15), 22);
     for (auto& op : v.ops)
         op.skirt = 4;
     return v;
@@ -235,7 +239,7 @@ VoiceData whisperVoice()
 {
     // Mostly breath: the sequence's noise bands (its own levels, which carry much breath), the
     // formants wide beneath them and held back by the level correction.
-    VoiceData v = sequenceVoice(eg(40, 20, 20, 50), eg(35, 20, 20, 50), 50, 99);
+    VoiceData v = sequenceVoice(eg(40, 20, 20, 50), eg(35, 20, 20, 50), 50);
     for (auto& nop : v.nops)
         nop.bandwidth = 55;
     for (int i = 0; i < 8; ++i)
@@ -245,7 +249,7 @@ VoiceData whisperVoice()
 
 VoiceData wahBassVoice()
 {
-    VoiceData v = sequenceVoice(eg(0, 20, 20, 20), eg(0, 20, 20, 20), 44, 0);
+    VoiceData v = sequenceVoice(eg(0, 20, 20, 20), eg(0, 20, 20, 20), 44);
     // Operator 8 leaves the sequence for a solid fundamental under the wah formants.
     auto& body = ratioOp(v, 7, 1, 1, 0, 90, eg(0, 40, 50, 20, 99, 92, 88, 0));
     body.fseq = false;
@@ -675,7 +679,7 @@ VoiceData trimmed(VoiceData v, int steps)
     for (int i = 0; i < 8; ++i)
     {
         v.carrierAtt[i] = std::clamp(v.carrierAtt[i] + steps, 0, 15);
-        if (v.nops[i].level > 0)
+        if (v.nops[i].level > 0 && !v.nops[i].fseq)
             v.nops[i].level = std::clamp(v.nops[i].level - 2 * steps, 1, 99);
     }
     return v;
