@@ -55,8 +55,9 @@ int voicePeriodLag(const std::vector<float>& y, long start, int length, int lagM
 {
     // The frame and what follows it up to the longest lag, zero past the end of the signal.
     std::vector<float> span(static_cast<size_t>(length + lagMax + 1), 0.0f);
+    const long available = static_cast<long>(y.size());
     for (size_t i = 0; i < span.size(); ++i)
-        if (const long index = start + static_cast<long>(i); index >= 0 && index < static_cast<long>(y.size()))
+        if (const long index = start + static_cast<long>(i); index >= 0 && index < available)
             span[i] = y[static_cast<size_t>(index)];
     double headEnergy = 0.0;
     for (int i = 0; i < length; ++i)
@@ -84,7 +85,9 @@ int voicePeriodLag(const std::vector<float>& y, long start, int length, int lagM
         return best;
     };
     const int best = bestIn(lagMin, lagMax, 0.02);
-    const float ratio = previousLag > 0 && best > 0 ? static_cast<float>(best) / static_cast<float>(previousLag) : 1.0f;
+    const float ratio = previousLag > 0 && best > 0
+                            ? static_cast<float>(best) / static_cast<float>(previousLag)
+                            : 1.0f;
     if (ratio < 1.0f / 1.8f || (ratio > 1.8f && ratio < 2.25f))
     {
         const int near = bestIn(previousLag * 9 / 10, std::min(previousLag * 11 / 10, lagMax), 0.0);

@@ -6,6 +6,13 @@
 // (15 s) for a full 96 dB segment; fixed frequencies are 440 Hz * 2^(coarse - 16 + fine / 128);
 // the frmt form puts a formant at the operator frequency, pulsed at the note's pitch, and its
 // bwRes narrows (low) or widens (high) it; carrierAtt takes 1.5 dB a step off a carrier.
+//
+// What keeps a voice steady from note to note: operators outside the formant form restart
+// their phase with key sync; formant-form operators do not (their grains keep running from
+// the last note), so one never doubles another formant or a key-synced operator at the same
+// frequency, and stays well below where their partials meet; an odd form starts with a new
+// polarity on every note, so nothing else shares its partials. Each row's trim brings the
+// voice to about -20 LUFS at C4 (tools/factory/README.md lists what each preset is meant to be).
 
 #include "FactoryContent.h"
 
@@ -596,8 +603,10 @@ VoiceData formantBass()
     body.skirt = 3;
     body.ampVel = 3;
     ratioOp(v, 1, 0, 1, 0, 90, bass).ampVel = 2;
-    formantOp(v, 2, 440, 36, 84, eg(0, 34, 50, 22, 99, 92, 86, 0)).ampVel = 4; // growl
-    formantOp(v, 3, 1200, 40, 74, eg(0, 30, 45, 22, 99, 88, 80, 0)).ampVel = 4;
+    // The growl: formants at 440 Hz and 1.2 kHz, kept below the body, which they meet with a
+    // phase of their own on every note.
+    formantOp(v, 2, 440, 36, 80, eg(0, 34, 50, 22, 99, 92, 86, 0)).ampVel = 4;
+    formantOp(v, 3, 1200, 40, 72, eg(0, 30, 45, 22, 99, 88, 80, 0)).ampVel = 4;
     knob(v.formantKnob, 0, 2, 0, 2, 40);
     knob(v.formantKnob, 1, 2, 0, 3, 40);
     knob(v.fmKnob, 0, 3, 0, 2, 40);
