@@ -77,13 +77,15 @@ const SpeechRow speechRows[] = {
     {29, "f14_one_two", 43},
 };
 
-// Voiced periodicity (1 to 4 kHz) of each speaking preset against its recording.
+// Voiced periodicity (1 to 4 kHz) of each speaking preset against its recording, its loudness
+// and (cents*) the median pitch of its loud frames against the reference note: the intonation
+// of a sung phrase; speech glides, and its figure says little.
 int measureSpeech(const juce::File& recordings, const juce::File& renders)
 {
     factory::PresetRig rig(48000.0);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::printf("%-18s %-18s %8s %8s %8s %8s\n", "preset", "recording", "source", "render", "LUFS", "cents");
+    std::printf("%-18s %-18s %8s %8s %8s %8s\n", "preset", "recording", "source", "render", "LUFS", "cents*");
     for (const auto& row : speechRows)
     {
         const auto file = recordings.getChildFile(juce::String(row.stem) + ".wav");
