@@ -241,6 +241,7 @@ TEST(FactoryPresetSound, EveryPresetMeetsItsKind)
             EXPECT_GE(f.velocityRange, 6.0) << what << ": velocity 127 against 30, dB";
         }
         EXPECT_LT(f.limiterShare, 0.02) << what << ": share of a chord's samples in the limiter";
+        EXPECT_LT(f.chordDistortion, 6.0) << what << ": chord's energy above 8 kHz against 12 dB quieter, dB";
         if (hasFormants(voice))
         {
             EXPECT_GE(f.formantKnob, 3.0) << what << ": Formant knob, largest band change in dB";

@@ -392,13 +392,13 @@ VoiceData formantLead()
     const AmpEg lead = eg(0, 30, 30, 28, 99, 95, 92, 0);
     auto& mod = ratioOp(v, 0, 0, 1, 0, 74, eg(0, 35, 40, 28, 99, 90, 86, 0));
     mod.ampVel = 4;
-    ratioOp(v, 1, 0, 1, 0, 90, lead).ampVel = 2;
+    ratioOp(v, 1, 0, 1, 0, 90, lead).ampVel = 3;
     auto& saw = ratioOp(v, 2, 1, 1, 0, 94, lead);
     saw.skirt = 6;
-    saw.ampVel = 2;
-    formantOp(v, 3, 800, 40, 92, lead).ampVel = 2;
-    formantOp(v, 4, 1200, 44, 88, lead).ampVel = 2;
-    formantOp(v, 5, 2600, 48, 82, lead).ampVel = 2;
+    saw.ampVel = 3;
+    formantOp(v, 3, 800, 40, 92, lead).ampVel = 3;
+    formantOp(v, 4, 1200, 44, 88, lead).ampVel = 3;
+    formantOp(v, 5, 2600, 48, 82, lead).ampVel = 3;
     formantOp(v, 6, 5500, 52, 78, lead).ampVel = 3;
     for (int i = 0; i < 3; ++i)
         knob(v.formantKnob, i, 2, 0, 3 + i, 40 - 5 * i);
@@ -503,11 +503,11 @@ VoiceData formantBells()
     auto& m1 = ratioOp(v, 0, 0, 3, 50, 76, eg(0, 55, 62, 50, 99, 70, 0, 0));
     m1.ampVel = 3;
     fadeUpward(m1, 99);
-    ratioOp(v, 1, 0, 1, 0, 99, eg(0, 60, 66, 55, 99, 88, 0, 0)).ampVel = 2;
+    ratioOp(v, 1, 0, 1, 0, 99, eg(0, 60, 70, 55, 99, 95, 0, 0)).ampVel = 2;
     auto& m2 = ratioOp(v, 2, 0, 2, 76, 70, eg(0, 52, 60, 50, 99, 70, 0, 0));
     m2.ampVel = 3;
     fadeUpward(m2, 99);
-    ratioOp(v, 3, 0, 2, 0, 88, eg(0, 56, 62, 50, 99, 78, 0, 0)).ampVel = 2;
+    ratioOp(v, 3, 0, 2, 0, 88, eg(0, 56, 66, 50, 99, 88, 0, 0)).ampVel = 2;
     formantOp(v, 4, 4000, 20, 78, eg(0, 48, 58, 45, 99, 70, 0, 0)).ampVel = 3;
     knob(v.fmKnob, 0, 1, 0, 0, 20);
     knob(v.fmKnob, 1, 1, 0, 2, 20);
@@ -521,7 +521,9 @@ VoiceData glassMarimba()
     auto& m = ratioOp(v, 0, 0, 4, 0, 74, eg(0, 34, 48, 30, 99, 62, 0, 0));
     m.ampVel = 4;
     fadeUpward(m, 60);
-    ratioOp(v, 1, 0, 1, 0, 99, eg(0, 54, 66, 40, 99, 86, 0, 0)).ampVel = 3;
+    // Glass rings longer than wood: a slow decay that carries the loudness, so that the strike
+    // itself stays low enough for chords.
+    ratioOp(v, 1, 0, 1, 0, 99, eg(0, 56, 70, 40, 99, 96, 0, 0)).ampVel = 3;
     ratioOp(v, 2, 0, 4, 0, 80, eg(0, 38, 48, 32, 99, 55, 0, 0)).ampVel = 3; // the bar's fourth partial
     auto& click = ratioOp(v, 3, 0, 10, 0, 60, eg(0, 22, 30, 25, 99, 20, 0, 0));
     click.ampVel = 4;
@@ -537,7 +539,7 @@ VoiceData formantClav()
     // low-pass opens with velocity, so harder playing is louder and brighter, and the note dies
     // away while held, as a struck string does.
     VoiceData v = silentVoice(7, 5);
-    const AmpEg pluck = eg(0, 38, 52, 16, 99, 78, 0, 0);
+    const AmpEg pluck = eg(0, 40, 56, 16, 99, 86, 0, 0);
     auto& m1 = ratioOp(v, 0, 0, 1, 0, 82, eg(0, 32, 45, 16, 99, 70, 0, 0));
     m1.ampVel = 4;
     fadeUpward(m1, 50);
@@ -789,13 +791,13 @@ const std::vector<PresetRow>& presetRows()
          "volume 0.51",
          tinePiano, 0},
         {"p22_formant_bells", "Formant Bells", "Ky", "",
-         "rev_type 6, rev_time 0.75, rev_send 0.45, var_type 0, voices 24", formantBells, 0},
+         "rev_type 6, rev_time 0.75, rev_send 0.45, var_type 0, voices 24", formantBells, 2},
         {"p23_glass_marimba", "Glass Marimba", "Ky", "",
-         "rev_type 3, rev_send 0.3, var_type 0, voices 16, volume 0.963", glassMarimba, 0},
+         "rev_type 3, rev_send 0.3, var_type 0, voices 16, volume 0.963", glassMarimba, 3},
         {"p24_formant_clav", "Formant Clav", "Ky", "",
          "ins_type 4, ins_amount 0.5, ins_mix 0.8, rev_send 0.12, var_type 0, voices 12, "
          "volume 1.0",
-         formantClav, 0},
+         formantClav, 1},
         {"p25_formant_organ", "Formant Organ", "Ky", "",
          "ins_type 6, ins_amount 0.8, ins_mix 1.0, rev_send 0.2, var_type 0, voices 24, "
          "volume 0.565",

@@ -175,9 +175,9 @@ int main(int argc, char** argv)
         for (int i = 0; i < rig.programs(); ++i)
             programs.push_back(i);
 
-    std::printf("%-19s %2s %6s %6s %6s %6s %5s %5s %6s %6s %6s %6s %5s %5s %5s %5s %5s\n", "preset", "ca",
+    std::printf("%-19s %2s %6s %6s %6s %6s %5s %5s %6s %6s %6s %6s %5s %5s %5s %5s %5s %5s\n", "preset", "ca",
                 "LUFS", "C3", "C5", "C7", "8x", "vel", "brtHz", "topHz", "<40Hz", "noise", "fmnt", "fm",
-                "chord", "lim%", ">24k");
+                "chord", "lim%", "dist", ">24k");
     for (int p : programs)
     {
         const auto f = factory::measurePreset(rig, p);
@@ -185,10 +185,10 @@ int main(int argc, char** argv)
 
         const double fold = factory::foldbackAtC7(rig96, p);
 
-        std::printf("%-19s %2s %6.1f %6.1f %6.1f %6.1f %5.1f %5.1f %6.0f %6.0f %6.1f %6.1f %5.1f %5.1f %5.2f %5.1f %5.0f%s\n",
+        std::printf("%-19s %2s %6.1f %6.1f %6.1f %6.1f %5.1f %5.1f %6.0f %6.0f %6.1f %6.1f %5.1f %5.1f %5.2f %5.1f %5.1f %5.0f%s\n",
                     rig.name(p).toRawUTF8(), rig.category(p).toRawUTF8(), f.loudness, c3, c5, c7,
                     f.strikeSpread, f.velocityRange, f.brightnessRange, f.highestHz, f.rumbleDb,
-                    f.noiseShare, f.formantKnob, f.fmKnob, f.chordPeak, f.limiterShare * 100.0, fold,
+                    f.noiseShare, f.formantKnob, f.fmKnob, f.chordPeak, f.limiterShare * 100.0, f.chordDistortion, fold,
                     f.finite ? "" : " NOT FINITE");
         std::fflush(stdout);
 

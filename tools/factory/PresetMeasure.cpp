@@ -549,6 +549,31 @@ PresetFigures measurePreset(PresetRig& rig, int program)
         limited += a > 0.8f ? 1 : 0;
     }
     f.limiterShare = static_cast<double>(limited) / static_cast<double>(std::max<size_t>(chord.size(), 1));
+
+    // What the soft limiter adds to the chord: its share of energy above 8 kHz against the same
+    // chord 12 dB quieter (half the volume), both without the insertion effect, whose drive is
+    // meant to depend on the level.
+    double highShare[2] = {};
+    for (int quiet = 0; quiet < 2; ++quiet)
+    {
+        rig.load(program, false);
+        rig.setParam("ins_type", 0);
+        if (quiet == 1)
+            rig.setParam("volume", 0.5f * rig.presetParam(program, "volume"));
+        for (int key : {60, 64, 67, 72})
+            rig.noteOn(key, 100);
+        const Stereo played = rig.run(2.0);
+        for (int key : {60, 64, 67, 72})
+            rig.noteOff(key);
+        rig.runUntilSilent(10.0);
+        const auto spectrum = powerSpectrumDb(played.mono(), 8192);
+        double below = 0.0, above = 0.0;
+        for (size_t k = 1; k < spectrum.size(); ++k)
+            (static_cast<double>(k) * rig.sampleRate() / 8192.0 < 8000.0 ? below : above) +=
+                std::pow(10.0, spectrum[k] / 10.0);
+        highShare[quiet] = powerToDb(above) - powerToDb(above + below);
+    }
+    f.chordDistortion = highShare[0] - highShare[1];
     return f;
 }
 

@@ -117,6 +117,7 @@ struct PresetFigures
     double fmKnob = 0.0;         // the same for the FM knob
     double chordPeak = 0.0;      // peak of a C4 E4 G4 C5 chord at velocity 100
     double limiterShare = 0.0;   // fraction of that chord's samples in the soft limiter (> 0.8)
+    double chordDistortion = 0.0; // that chord's share above 8 kHz against 12 dB quieter, dB
     bool finite = true;
 };
 
