@@ -1,7 +1,10 @@
 // Every factory preset, played: a held note sounds, stays finite and below full scale, and the
-// pitched ones sound at the key.
+// pitched ones sound at the key; then, measured as a sound designer would, every preset against
+// one table of what it is.
 
+#include "Algorithms.h"
 #include "MorvaneProcessor.h"
+#include "PresetMeasure.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -133,5 +136,132 @@ TEST(FactoryPresetSound, EveryPresetPlaysAHeldNote)
                 EXPECT_LT(octaveUp.correlation, 0.9 * atKey.correlation) << what;
             }
         }
+    }
+}
+
+namespace
+{
+
+// What each preset is, for the checks that depend on it: playable (keys, mallets, bass,
+// brass, leads, plucked: velocity must act), bright (leads, brass, strings, clav: partials up
+// to 5 kHz), breathy (audible noise), low (a bass, which may carry energy below 40 Hz).
+struct PresetKind
+{
+    const char* name;
+    bool playable, bright, breathy, low;
+};
+
+const PresetKind presetKinds[] = {
+    {"Talking Formants", false, false, false, false},
+    {"Shoo Bee Doo", false, false, false, false},
+    {"Uno Dos Tres", false, false, false, false},
+    {"Robot Voice", false, false, false, false},
+    {"Vowel Choir", false, false, false, false},
+    {"High Choir", false, false, false, false},
+    {"La La Lead", true, false, false, false},
+    {"Whisper Pad", false, false, true, false},
+    {"Vowel Morph Pad", false, false, false, false},
+    {"Yah Yah Riff", false, false, false, false},
+    {"Wah Bass", true, false, false, true},
+    {"Robot Talk Seq", false, false, false, false},
+    {"Formant Strings", false, true, false, false},
+    {"Glass Choir", false, false, false, false},
+    {"Noise Wind", false, false, true, false},
+    {"Resonant Sweep Pad", false, false, false, false},
+    {"Odd Pad", false, false, false, false},
+    {"Formant Lead", true, true, false, false},
+    {"Odd Square Lead", true, true, false, false},
+    {"Res Brass", true, true, false, false},
+    {"Tine Piano", true, false, false, false},
+    {"Formant Bells", true, false, false, false},
+    {"Glass Marimba", true, false, false, false},
+    {"Formant Clav", true, true, false, false},
+    {"Formant Organ", false, false, false, false},
+    {"FM Bass", true, false, false, true},
+    {"Formant Bass", true, false, false, true},
+    {"Odd Sub Bass", true, false, false, true},
+    {"Space Talk", false, false, false, false},
+    {"Formant Scratch", false, false, false, false},
+    {"Breath Flute", true, true, true, false},
+    {"Init Formant", true, false, false, false},
+};
+
+bool operatorSounds(const qarv::zoxt::VoicedOp& op)
+{
+    return op.level > 0 || op.fseq;
+}
+
+// The voice has a formant operator (the Formant knob should move something).
+bool hasFormants(const qarv::zoxt::VoiceData& voice)
+{
+    for (const auto& op : voice.ops)
+        if (op.form == 7 && operatorSounds(op))
+            return true;
+    return false;
+}
+
+// The voice has an operator that modulates another sounding one (the FM knob should act).
+bool hasModulators(const qarv::zoxt::VoiceData& voice)
+{
+    const auto* row = qarv::zoxt::algorithmTable[std::clamp(voice.algorithm, 0, qarv::zoxt::numAlgorithms - 1)];
+    for (int j = 0; j < 8; ++j)
+        for (int k = 0; k < 8; ++k)
+            if ((row[j] >> k & 1) && operatorSounds(voice.ops[static_cast<size_t>(j)])
+                && operatorSounds(voice.ops[static_cast<size_t>(k)]))
+                return true;
+    return false;
+}
+
+} // namespace
+
+// Loudness at C4 within 3 LU of -20 LUFS (effects as the preset sets them), eight strikes of
+// C4 within 1.5 dB, velocity 30 against 127 at least 6 dB apart where the instrument would
+// respond, a four-note chord kept out of the soft limiter, the knobs audible where the voice
+// has what they move, bright sounds reaching 5 kHz, breathy ones carrying noise, rumble only
+// in basses, and nothing folded back from above 24 kHz at C7.
+TEST(FactoryPresetSound, EveryPresetMeetsItsKind)
+{
+    factory::PresetRig rig(48000.0);
+    factory::PresetRig rig96(96000.0);
+    ASSERT_EQ(rig.programs(), 32);
+    ASSERT_EQ(std::size(presetKinds), 32u);
+    for (int p = 0; p < 32; ++p)
+    {
+        const auto& kind = presetKinds[p];
+        ASSERT_EQ(rig.name(p), kind.name);
+        const auto voice = rig.voice(p);
+        const auto f = factory::measurePreset(rig, p);
+        const std::string what = kind.name;
+
+        EXPECT_TRUE(f.finite) << what;
+        EXPECT_NEAR(f.loudness, -20.0, 3.0) << what << ": short-term loudness at C4, LUFS";
+        EXPECT_LE(f.strikeSpread, 1.5) << what << ": level spread of eight strikes, dB";
+        if (kind.playable)
+        {
+            EXPECT_GE(f.velocityRange, 6.0) << what << ": velocity 127 against 30, dB";
+        }
+        EXPECT_LT(f.limiterShare, 0.02) << what << ": share of a chord's samples in the limiter";
+        EXPECT_LT(f.chordDistortion, 6.0) << what << ": chord's energy above 8 kHz against 12 dB quieter, dB";
+        if (hasFormants(voice))
+        {
+            EXPECT_GE(f.formantKnob, 3.0) << what << ": Formant knob, largest band change in dB";
+        }
+        if (hasModulators(voice))
+        {
+            EXPECT_GE(f.fmKnob, 3.0) << what << ": FM knob, largest band change in dB";
+        }
+        if (kind.bright)
+        {
+            EXPECT_GE(f.highestHz, 5000.0) << what << ": highest partial within 40 dB, Hz";
+        }
+        if (kind.breathy)
+        {
+            EXPECT_GT(f.noiseShare, -20.0) << what << ": noise bands against the whole, dB";
+        }
+        if (!kind.low)
+        {
+            EXPECT_LT(f.rumbleDb, -30.0) << what << ": energy below 40 Hz against the whole, dB";
+        }
+        EXPECT_LT(factory::foldbackAtC7(rig96, p), -60.0) << what << ": above 24 kHz at C7, dB";
     }
 }

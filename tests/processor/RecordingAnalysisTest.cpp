@@ -119,6 +119,43 @@ TEST(RecordingAnalysis, SyntheticVowelGivesItsPitchAndFormants)
     }
 }
 
+// A low, gliding voice whose first formant rings strongly and narrowly: its short lag (one
+// period of the formant) correlates about as well as the voice's own period, and must not be
+// taken for the pitch.
+TEST(RecordingAnalysis, LowVoiceWithStrongFirstFormantKeepsItsPitch)
+{
+    struct Case
+    {
+        double from, to, f1, bandwidth;
+    };
+    const Case cases[] = {{80.0, 100.0, 450.0, 30.0}, {100.0, 80.0, 480.0, 40.0}, {90.0, 110.0, 400.0, 25.0},
+                          {75.0, 95.0, 300.0, 30.0}};
+    for (const double rate : {44100.0, 48000.0})
+        for (const auto& c : cases)
+        {
+            const double seconds = 1.0;
+            const auto x = synthVowel(rate, seconds, c.from,
+                                      {{c.f1, c.bandwidth}, {1150.0, 90.0}, {2500.0, 140.0}}, 0.5f, c.to);
+            const Fseq fseq = analyzeRecording(x, static_cast<float>(rate), "Low");
+            ASSERT_GT(fseq.frames.size(), 100u);
+            int wrong = 0;
+            for (size_t j = 2; j + 2 < fseq.frames.size(); ++j)
+            {
+                const double centre = (static_cast<double>(j) / 126.0 + 0.016) / seconds;
+                const double truth = c.from * std::pow(c.to / c.from, centre);
+                if (std::abs(fseq.frames[j].pitch - truth) > truth * 0.06)
+                {
+                    ++wrong;
+                    ADD_FAILURE() << rate << " Hz, " << c.from << " to " << c.to << " Hz, F1 " << c.f1
+                                  << ": frame " << j << " reads " << fseq.frames[j].pitch << " Hz, voice at "
+                                  << truth;
+                    if (wrong > 3)
+                        break;
+                }
+            }
+        }
+}
+
 TEST(RecordingAnalysis, SilenceAndNoiseAreNotLoud)
 {
     // Digital silence: frames exist, every level 0, the default pitch and its note.

@@ -8,6 +8,7 @@
 #include "RecordingAnalysis.h"
 #include "VowelFseq.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -42,7 +43,7 @@ const SungRow sungRows[] = {
     {"f08_yah_yah", "Yah Yah", "ya-ya-ya-ya-", 0.125f, 123.47f, 1.0f, 0.0f},
     {"f09_wah_wah", "Wah Wah", "ua-ua-ua", 0.16f, 110.0f, 1.0f, 0.0f},
     {"f10_robot_talk", "Robot Talk", "oaieaoui", 0.11f, 98.0f, 1.0f, 0.0f},
-    {"f11_whisper_hey", "Whisper Hey", "eeyi", 0.5f, 130.81f, 1.0f, 1.0f},
+    {"f11_whisper_hey", "Whisper Hey", "eeyi", 0.5f, 130.81f, 1.0f, 8.0f},
     {"f12_breathy_ah", "Breathy Ah", "a", 1.5f, 164.81f, 1.0f, 0.6f},
 };
 
@@ -52,19 +53,25 @@ struct SpokenRow
     const char* name;
     int frames;
     int note;
+    // Seconds of the phrase's soft onset to leave out, so that its first frame already sounds
+    // (a sequence held at its first frame, as "Formant Scratch" does at rest, should not be
+    // near silent).
+    double skipOnset;
+    // Tune by the last third of the voiced frames (the note a sung phrase holds) instead of all.
+    bool tuneEnding;
 };
 
 // The phrase texts and espeak-ng voices are in make-factory.sh.
 const SpokenRow spokenRows[] = {
-    {"f13_pellicor", "Pellicor", 191, 43},
-    {"f14_one_two", "One Two", 313, 43},
-    {"f15_formant", "Formant", 173, 46},
-    {"f16_shoo_bee_doo", "Shoo Bee Doo", 239, 46},
-    {"f17_uno_dos_tres", "Uno Dos Tres", 278, 41},
-    {"f18_yeah", "Yeah", 128, 55},
-    {"f19_synthesizer", "Synthesizer", 218, 41},
-    {"f20_la_la_la", "La La La", 176, 57},
-    {"f21_i_am_a_robot", "I Am A Robot", 239, 41},
+    {"f13_pellicor", "Pellicor", 191, 43, 0.0, false},
+    {"f14_one_two", "One Two", 313, 43, 0.12, false},
+    {"f15_formant", "Formant", 173, 46, 0.0, false},
+    {"f16_shoo_bee_doo", "Shoo Bee Doo", 239, 46, 0.0, false},
+    {"f17_uno_dos_tres", "Uno Dos Tres", 278, 41, 0.0, false},
+    {"f18_yeah", "Yeah", 128, 55, 0.0, false},
+    {"f19_synthesizer", "Synthesizer", 218, 41, 0.0, false},
+    {"f20_la_la_la", "La La La", 176, 57, 0.0, true},
+    {"f21_i_am_a_robot", "I Am A Robot", 239, 41, 0.0, false},
 };
 
 juce::var sequenceJson(const Fseq& fseq)
@@ -79,7 +86,7 @@ juce::var sequenceJson(const Fseq& fseq)
 
 // Cuts the phrase to what lies between its first and last sound, then pads it with silence
 // to the length that the analysis turns into exactly `frames` frames.
-bool fitRecording(std::vector<float>& x, double rate, int frames)
+bool fitRecording(std::vector<float>& x, double rate, int frames, double skipOnset)
 {
     float peak = 0.0f;
     for (float v : x)
@@ -92,6 +99,7 @@ bool fitRecording(std::vector<float>& x, double rate, int frames)
         --last;
     const size_t lead = static_cast<size_t>(0.01 * rate);
     first = first > lead ? first - lead : 0;
+    first = std::min(last, first + static_cast<size_t>(skipOnset * rate));
     std::vector<float> phrase(x.begin() + static_cast<long>(first), x.begin() + static_cast<long>(last));
 
     // Frame count = (decimated length - window) / hop; aim for the middle of the length range
@@ -131,7 +139,7 @@ bool writeSequences(const juce::File& recordings, const juce::File& resources)
     {
         const auto wav = recordings.getChildFile(juce::String(row.file) + ".wav");
         auto recording = qarv::zoxt::loadRecording(wav);
-        if (!recording.readable || !fitRecording(recording.mono, recording.sampleRate, row.frames))
+        if (!recording.readable || !fitRecording(recording.mono, recording.sampleRate, row.frames, row.skipOnset))
         {
             std::fprintf(stderr, "%s: cannot use %s\n", row.file, wav.getFullPathName().toRawUTF8());
             ok = false;
@@ -145,9 +153,21 @@ bool writeSequences(const juce::File& recordings, const juce::File& resources)
             ok = false;
             continue;
         }
-        // Move the voice to the table's note so that the sequence's own pitch still sounds at
-        // its reference key.
-        const float shift = std::exp2(static_cast<float>(row.note - fseq.note) / 12.0f);
+        // Move the voice to the table's note so that the sequence's own pitch sounds at its
+        // reference key: the mean pitch (in octaves) of the voiced frames goes exactly to the
+        // note. The analysis' own note is rounded to a semitone and would leave a sung phrase
+        // up to half a semitone out of tune.
+        std::vector<double> voicedOctaves;
+        for (const auto& frame : fseq.frames)
+            if (frame.voicedLevel[0] > 40)
+                voicedOctaves.push_back(std::log2(static_cast<double>(frame.pitch)));
+        const size_t from = row.tuneEnding ? voicedOctaves.size() * 2 / 3 : 0;
+        double octaves = 0.0;
+        int voiced = 0;
+        for (size_t k = from; k < voicedOctaves.size(); ++k, ++voiced)
+            octaves += voicedOctaves[k];
+        const double mean = voiced > 0 ? octaves / voiced : std::log2(440.0) + (fseq.note - 69) / 12.0;
+        const float shift = static_cast<float>(std::exp2(std::log2(440.0) + (row.note - 69) / 12.0 - mean));
         for (auto& frame : fseq.frames)
             frame.pitch *= shift;
         std::printf("%s: %d frames, analysed note %d, moved to %d\n", row.file, row.frames,

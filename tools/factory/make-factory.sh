@@ -4,6 +4,9 @@
 #
 #   bash tools/factory/make-factory.sh [build dir]     (default: build)
 #
+# With MORVANE_RECORDINGS=<folder> the spoken recordings are kept there, to compare the
+# sequences' sound with (morvane_preset_measure --speech).
+#
 # f01..f12 are sung vowels made by makeVowelFseq (settings in FactorySequences.cpp).
 # f13..f21 are spoken by espeak-ng 1.51 (Debian 12), used only as a source of recordings:
 #   voice "en" (Spanish "es" for "Uno dos tres"), the speed (words a minute) and pitch below;
@@ -49,6 +52,11 @@ for row in "${phrases[@]}"; do
     sox -R -D "$work/trim.wav" "$work/$stem.wav" tempo -s "$tempo"
     echo "$stem: \"$text\" $voice s$speed p$pitch, ${length}s, tempo $tempo"
 done
+
+if [ -n "${MORVANE_RECORDINGS:-}" ]; then
+    mkdir -p "$MORVANE_RECORDINGS"
+    cp "$work"/f*.wav "$MORVANE_RECORDINGS"/
+fi
 
 "$factory_tool" sequences "$work" resources
 "$factory_tool" presets resources
