@@ -1,6 +1,7 @@
 #include "Part.h"
 
 #include "DspMath.h"
+#include "LaneRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,17 @@ Part::Part()
     partParams.portaTime = 0;
     partParams.fseqSpeed = 1.0f;
     fxParams = FxParams{};
+    laneWidth = lane_render::widestLanes();
+}
+
+void Part::setLaneWidth(int lanes)
+{
+    if (lanes <= 1)
+        laneWidth = 1;
+    else if (lanes < 8)
+        laneWidth = 4;
+    else
+        laneWidth = lane_render::widestLanes();
 }
 
 void Part::seedGenerators()

@@ -77,6 +77,12 @@ public:
 
     int activeVoiceCount() const;
 
+    // How many voices render side by side in SIMD lanes: 8 (AVX2) or 4 (SSE2), or 1 for the
+    // plain voice-by-voice loop. A request beyond what the processor runs gets the widest it
+    // does. Every setting gives the same samples; the default is the widest.
+    void setLaneWidth(int lanes);
+    int getLaneWidth() const { return laneWidth; }
+
     // MIDI velocity 1..127 to 0..1 through the part's velocity depth and offset.
     static float velocityCurve(int velocity, const PartParams& params);
 
@@ -121,6 +127,12 @@ public:
     std::vector<float> chunkRight;
 
 private:
+    // renderVoices for lane widths above 1.
+    void renderVoicesInLanes(float* left, float* right, int n, const VoiceData& voice,
+                             const Fseq* seq, const PartParams& params);
+
+    int laneWidth = 1;
+
     void applyMonoChange(const PartParams& params);
     void removeHeldKey(int key);
     float glideRateFor(const PartParams& params) const;

@@ -1,4 +1,5 @@
 #include "Algorithms.h"
+#include "LaneRender.h"
 #include "OperatorBlocks.h"
 #include "Part.h"
 
@@ -235,9 +236,15 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
     setupAlgorithm(algorithmTable[std::clamp(voice.algorithm, 0, numAlgorithms - 1)], voice);
     const Fseq* seq = (params.fseq && fseq != nullptr && !fseq->frames.empty()) ? fseq : nullptr;
 
-    float meters[16] = {};
-    for (PartVoice& v : voices)
+    if (laneWidth > 1 && voiceWork.size() >= static_cast<size_t>(controlStep))
     {
+        renderVoicesInLanes(left, right, n, voice, seq, params);
+    }
+    else
+    {
+        float meters[16] = {};
+        for (PartVoice& v : voices)
+        {
         if (!v.active)
             continue;
         for (int s = 0; s < n; s += controlStep)
@@ -252,8 +259,9 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
             continue;
         for (int j = 0; j < 16; ++j)
             meters[j] = std::max(meters[j], v.opGain[j]);
+        }
+        std::memcpy(opLevel, meters, sizeof(opLevel));
     }
-    std::memcpy(opLevel, meters, sizeof(opLevel));
 
     const float volumeGain = params.volume * params.volume;
     for (int i = 0; i < n; ++i)
@@ -261,6 +269,66 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
         left[i] *= volumeGain;
         right[i] *= volumeGain;
     }
+}
+
+void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData& voice,
+                               const Fseq* seq, const PartParams& params)
+{
+    // The voices take the control steps together: each step updates every sounding voice in
+    // index order, then renders them in groups of laneWidth, still adding to the output in index
+    // order. Voices do not depend on each other, so this computes what rendering them one after
+    // another would. A voice that ends stops after the step in which it ended.
+    PartVoice* sounding[maxVoices];
+    int count = 0;
+    for (PartVoice& v : voices)
+        if (v.active)
+            sounding[count++] = &v;
+
+    lane_render::LaneJob job;
+    job.routing = &routing;
+    job.tables = sharedTables();
+    job.filterType = voice.filterType;
+    job.inputGainDb = voice.inputGain;
+    job.filterOn = params.filter;
+
+    for (int s = 0; s < n && count > 0; s += controlStep)
+    {
+        const int k = std::min(controlStep, n - s);
+        const float dt = static_cast<float>(k) / sampleRate;
+        for (int c = 0; c < count; ++c)
+            updateVoiceControl(*sounding[c], voice, seq, params, dt);
+
+        job.left = left + s;
+        job.right = right + s;
+        job.n = k;
+        for (int first = 0; first < count; first += laneWidth)
+        {
+            job.count = std::min(laneWidth, count - first);
+            for (int c = 0; c < job.count; ++c)
+            {
+                PartVoice& v = *sounding[first + c];
+                job.voices[c] = &v;
+                if (params.filter)
+                    v.filter.setCoefficients(v.cutoffHz, v.resonance, voice.filterType,
+                                             sampleRate);
+            }
+            if (!lane_render::render(job, laneWidth))
+                for (int c = 0; c < job.count; ++c)
+                    renderVoice(*job.voices[c], voice, params, left + s, right + s, k);
+        }
+
+        int kept = 0;
+        for (int c = 0; c < count; ++c)
+            if (sounding[c]->active)
+                sounding[kept++] = sounding[c];
+        count = kept;
+    }
+
+    float meters[16] = {};
+    for (int c = 0; c < count; ++c)
+        for (int j = 0; j < 16; ++j)
+            meters[j] = std::max(meters[j], sounding[c]->opGain[j]);
+    std::memcpy(opLevel, meters, sizeof(opLevel));
 }
 
 void Part::render(float* left, float* right, int numSamples, const VoiceData& voice,

@@ -1,0 +1,630 @@
+// The lane kernel: one control step of a group of voices, voice l in lane l. Included by one
+// source file per instruction set, which defines LANE_NAMESPACE and LANE_WIDTH first.
+//
+// Everything here lives in that file's own namespace and calls no inline function of the
+// shared headers: a copy of such a function compiled for AVX2 could otherwise be the one the
+// linker keeps for the whole program, and fault on a processor without AVX2.
+//
+// Per lane the arithmetic is the voice's per-sample definition, operation for operation (the
+// files are compiled without contraction into fused multiply-adds): operators in index order,
+// each modulated by 3.369 times the sum of its modulators' outputs of this sample, the feedback
+// destination also by the source's two previous outputs, carriers summed, the noise bands
+// summed, balance, soft clip, filter and pan. Lanes of voices that leave an operator silent
+// compute it all the same, but their results are masked to 0 and never stored back.
+
+#include "LaneRender.h"
+#include "Part.h"
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace qarv::zoxt::lane_render::LANE_NAMESPACE
+{
+
+constexpr int W = LANE_WIDTH;
+typedef float VF __attribute__((vector_size(4 * W)));
+typedef int32_t VI __attribute__((vector_size(4 * W)));
+typedef uint32_t VU __attribute__((vector_size(4 * W)));
+
+constexpr int sineSteps = 2048;
+constexpr int sineSize = sineSteps + 1;
+constexpr int windowSteps = 512;
+constexpr int windowStride = windowSteps + 2;
+constexpr int maxStep = 16;
+
+static inline VF splat(float x)
+{
+    return VF{} + x;
+}
+
+static inline VI splatInt(int32_t x)
+{
+    return VI{} + x;
+}
+
+static inline VF toFloat(VI i)
+{
+    return __builtin_convertvector(i, VF);
+}
+
+// Truncation toward zero, as static_cast<int32_t> of a float in range.
+static inline VI toInt(VF f)
+{
+    return __builtin_convertvector(f, VI);
+}
+
+static inline VF select(VI c, VF a, VF b)
+{
+    return c ? a : b;
+}
+
+static inline VI selectInt(VI c, VI a, VI b)
+{
+    return c ? a : b;
+}
+
+static inline bool anyLane(VI c)
+{
+#if LANE_WIDTH == 8 && defined(__AVX__)
+    return _mm256_movemask_ps(reinterpret_cast<__m256>(c)) != 0;
+#elif LANE_WIDTH == 4 && defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(c)) != 0;
+#else
+    int32_t any = 0;
+    for (int l = 0; l < W; ++l)
+        any |= c[l];
+    return any != 0;
+#endif
+}
+
+static inline VF gather(const float* table, VI index)
+{
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+    return reinterpret_cast<VF>(
+        _mm256_i32gather_ps(table, reinterpret_cast<__m256i>(index), sizeof(float)));
+#else
+    VF r;
+    for (int l = 0; l < W; ++l)
+        r[l] = table[index[l]];
+    return r;
+#endif
+}
+
+// tableLookup of the sine period, lane by lane.
+static inline VF sineLookup(const float* sine, VF phase)
+{
+    const VI keep = (phase <= 1000000.0f) & (phase >= -1000000.0f);
+    phase = select(keep, phase, VF{});
+    phase -= toFloat(toInt(phase));
+    phase = select(phase < 0.0f, phase + 1.0f, phase);
+    const VF a = phase * static_cast<float>(sineSteps);
+    const VI i = toInt(a);
+    const VI inside = i < sineSteps;
+    const VI j = i & inside;
+    const VF t0 = gather(sine, j);
+    const VF t1 = gather(sine, j + 1);
+    return select(inside, t0 + (t1 - t0) * (a - toFloat(i)), t0);
+}
+
+// grainWindowLookup, with the table of each lane given as an offset into the window block.
+static inline VF windowLookup(const float* windows, VI tableOffset, VF u)
+{
+    u = select(u > 0.0f, u, VF{});
+    u = select(u < 1.0f, u, splat(1.0f));
+    u *= static_cast<float>(windowSteps);
+    const VI k = toInt(u);
+    const VF w0 = gather(windows, tableOffset + k);
+    const VF w1 = gather(windows, tableOffset + k + 1);
+    return w0 + (u - toFloat(k)) * (w1 - w0);
+}
+
+// Fractional part of a grain's start phase (GrainOperator::fractionOf).
+static inline VF fractionOf(VF x)
+{
+    const VI keep = (x < 1000000.0f) & (x > -1000000.0f);
+    x = select(keep, x, VF{});
+    x -= toFloat(toInt(x));
+    return select(x < 0.0f, x + 1.0f, x);
+}
+
+static inline VF padeTanhLanes(VF x)
+{
+    const VF x2 = x * x;
+    const VF x4 = x2 * x2;
+    const VF x6 = x4 * x2;
+    return x * (x6 + 378.0f * x4 + 17325.0f * x2 + 135135.0f) /
+           (28.0f * x6 + 3150.0f * x4 + 62370.0f * x2 + 135135.0f);
+}
+
+static inline VF clampLanes(VF x, float lo, float hi)
+{
+    return select(x < lo, splat(lo), select(hi < x, splat(hi), x));
+}
+
+// One voiced operator across the lanes.
+struct GrainLanes
+{
+    VF clock, sinePhase, lastOutput;
+    VI next, parity, oddHarmonics;
+    VI active0, active1;
+    VF age0, scale0, phase0, age1, scale1, phase1;
+    VF invSampleRate, rateInc, period, invLength, carrierInc, carrierFreq, startPhase;
+    VF gain, step;
+    VI run; // all bits set in lanes that render this operator
+    bool isSine;
+    bool anyRun;
+    int32_t firstOffset;  // window table offsets in the window block
+    int32_t secondOffset; // used past the middle of a grain when the form switches windows
+};
+
+struct NoiseLanes
+{
+    VU seed;
+    VF smooth1, smooth2, phase, previous, output;
+    VF coefficient, noiseGain, toneGain, phaseInc;
+    VF gain, step;
+    VI run;
+};
+
+static inline VF grainSample(GrainLanes& g, const float* sine, const float* windows, VF m)
+{
+    if (g.isSine)
+    {
+        VF p = g.sinePhase + g.carrierInc;
+        p = select(p >= 1.0f, p - 1.0f, p);
+        g.sinePhase = p;
+        const VF out = sineLookup(sine, p + m);
+        g.lastOutput = out;
+        return out;
+    }
+
+    VF clock = g.clock + g.rateInc;
+    const VI start = clock >= 1.0f;
+    if (anyLane(start))
+    {
+        const VF r = clock - toFloat(toInt(clock));
+        clock = select(start, r, clock);
+        const VF age = g.period * r;
+        const VF half = select(g.oddHarmonics & (g.parity == 0), splat(0.5f), VF{});
+        const VF phase = fractionOf(g.carrierFreq * age + half + g.startPhase);
+        const VI into0 = start & (g.next == 0);
+        const VI into1 = start & (g.next != 0);
+        g.active0 = selectInt(into0, splatInt(-1), g.active0);
+        g.age0 = select(into0, age, g.age0);
+        g.scale0 = select(into0, g.invLength, g.scale0);
+        g.phase0 = select(into0, phase, g.phase0);
+        g.active1 = selectInt(into1, splatInt(-1), g.active1);
+        g.age1 = select(into1, age, g.age1);
+        g.scale1 = select(into1, g.invLength, g.scale1);
+        g.phase1 = select(into1, phase, g.phase1);
+        g.parity ^= start & 1;
+        g.next ^= start & 1;
+    }
+    g.clock = clock;
+
+    const float half = 0.5f;
+    // Slot 0.
+    const VF u0 = g.age0 * g.scale0;
+    const VI on0 = g.active0 & ~(u0 >= 1.0f);
+    const VI table0 = g.firstOffset + (splatInt(g.secondOffset - g.firstOffset) & (u0 > half));
+    const VF w0 = windowLookup(windows, table0, u0);
+    const VF s0 = sineLookup(sine, g.phase0 + m);
+    g.age0 = select(on0, g.age0 + g.invSampleRate, g.age0);
+    VF p0 = g.phase0 + g.carrierInc;
+    p0 = select(p0 >= 1.0f, p0 - 1.0f, p0);
+    g.phase0 = select(on0, p0, g.phase0);
+    g.active0 = on0;
+    // Slot 1.
+    const VF u1 = g.age1 * g.scale1;
+    const VI on1 = g.active1 & ~(u1 >= 1.0f);
+    const VI table1 = g.firstOffset + (splatInt(g.secondOffset - g.firstOffset) & (u1 > half));
+    const VF w1 = windowLookup(windows, table1, u1);
+    const VF s1 = sineLookup(sine, g.phase1 + m);
+    g.age1 = select(on1, g.age1 + g.invSampleRate, g.age1);
+    VF p1 = g.phase1 + g.carrierInc;
+    p1 = select(p1 >= 1.0f, p1 - 1.0f, p1);
+    g.phase1 = select(on1, p1, g.phase1);
+    g.active1 = on1;
+
+    const VF out = select(on0, s0 * w0, VF{}) + select(on1, s1 * w1, VF{});
+    g.lastOutput = out;
+    return out;
+}
+
+// Loads operator j of every voice of the job; false when the voices disagree in a shared set-up.
+static bool loadGrain(GrainLanes& g, const LaneJob& job, int j, uint32_t runMask)
+{
+    g = GrainLanes{};
+    g.anyRun = runMask != 0;
+    int first = -1;
+    for (int l = 0; l < W; ++l)
+    {
+        const bool real = l < job.count;
+        const GrainOperator* op = real ? &job.voices[l]->ops[j] : nullptr;
+        const bool runs = (runMask >> l) & 1u;
+        g.run[l] = runs ? -1 : 0;
+        if (!real)
+        {
+            g.invSampleRate[l] = 0.0f;
+            g.period[l] = 1.0f;
+            g.invLength[l] = 1.0f;
+            continue;
+        }
+        if (runs)
+        {
+            const int32_t firstOffset = op->window * windowStride;
+            const int32_t secondOffset =
+                op->halfSwitch ? op->secondHalfWindow * windowStride : firstOffset;
+            if (first < 0)
+            {
+                first = l;
+                g.isSine = op->isSine != 0;
+                g.firstOffset = firstOffset;
+                g.secondOffset = secondOffset;
+            }
+            else if (g.isSine != (op->isSine != 0) ||
+                     (!g.isSine &&
+                      (g.firstOffset != firstOffset || g.secondOffset != secondOffset)))
+            {
+                return false;
+            }
+        }
+        const PartVoice& v = *job.voices[l];
+        g.clock[l] = op->grainClock;
+        g.sinePhase[l] = op->sinePhase;
+        g.lastOutput[l] = op->lastOutput;
+        g.next[l] = op->nextGrain;
+        g.parity[l] = op->parity;
+        g.oddHarmonics[l] = op->oddHarmonics ? -1 : 0;
+        g.active0[l] = op->grain[0].active ? -1 : 0;
+        g.age0[l] = op->grain[0].age;
+        g.scale0[l] = op->grain[0].ageScale;
+        g.phase0[l] = op->grain[0].phase;
+        g.active1[l] = op->grain[1].active ? -1 : 0;
+        g.age1[l] = op->grain[1].age;
+        g.scale1[l] = op->grain[1].ageScale;
+        g.phase1[l] = op->grain[1].phase;
+        g.invSampleRate[l] = op->invSampleRate;
+        g.rateInc[l] = op->grainRateInc;
+        g.period[l] = op->grainPeriod;
+        g.invLength[l] = op->invGrainLength;
+        g.carrierInc[l] = op->carrierInc;
+        g.carrierFreq[l] = op->carrierFreq;
+        g.startPhase[l] = op->startPhase;
+        g.gain[l] = v.opGain[j];
+        g.step[l] = v.opGainStep[j];
+    }
+    return true;
+}
+
+static void storeGrain(const GrainLanes& g, const LaneJob& job, int j)
+{
+    for (int l = 0; l < job.count; ++l)
+    {
+        if (!g.run[l])
+            continue;
+        PartVoice& v = *job.voices[l];
+        GrainOperator& op = v.ops[j];
+        op.grainClock = g.clock[l];
+        op.sinePhase = g.sinePhase[l];
+        op.lastOutput = g.lastOutput[l];
+        op.nextGrain = g.next[l];
+        op.parity = g.parity[l];
+        op.grain[0].active = g.active0[l] ? 1 : 0;
+        op.grain[0].age = g.age0[l];
+        op.grain[0].ageScale = g.scale0[l];
+        op.grain[0].phase = g.phase0[l];
+        op.grain[1].active = g.active1[l] ? 1 : 0;
+        op.grain[1].age = g.age1[l];
+        op.grain[1].ageScale = g.scale1[l];
+        op.grain[1].phase = g.phase1[l];
+        v.opGain[j] = g.gain[l];
+    }
+}
+
+// Adds the noise bands of every lane into noise[0..n), band after band.
+static void addNoise(const LaneJob& job, uint32_t runMasks[8], const float* sine, VF* noise, int n)
+{
+    for (int k = 0; k < 8; ++k)
+    {
+        if (runMasks[k] == 0)
+            continue;
+        NoiseLanes b{};
+        for (int l = 0; l < job.count; ++l)
+        {
+            const PartVoice& v = *job.voices[l];
+            const NoiseOperator& op = v.nops[k];
+            b.run[l] = ((runMasks[k] >> l) & 1u) ? -1 : 0;
+            b.seed[l] = op.seed;
+            b.smooth1[l] = op.smooth1;
+            b.smooth2[l] = op.smooth2;
+            b.phase[l] = op.phase;
+            b.previous[l] = op.previous;
+            b.output[l] = op.output;
+            b.coefficient[l] = op.coefficient;
+            b.noiseGain[l] = op.noiseGain;
+            b.toneGain[l] = op.toneGain;
+            b.phaseInc[l] = op.phaseInc;
+            b.gain[l] = v.opGain[8 + k];
+            b.step[l] = v.opGainStep[8 + k];
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            VU s = b.seed;
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            b.seed = s;
+            VF p = b.phase + b.phaseInc;
+            const VF white = toFloat(reinterpret_cast<VI>(s)) * 4.65661287e-10f;
+            b.smooth1 += (white - b.smooth1) * b.coefficient;
+            b.smooth2 += (b.smooth1 - b.smooth2) * b.coefficient;
+            p = select(p >= 1.0f, p - 1.0f, p);
+            b.phase = p;
+            const VF y = sineLookup(sine, p) * (b.noiseGain * b.smooth2 + b.toneGain);
+            b.output = (y + b.previous) * 0.5f;
+            b.previous = y;
+            noise[i] += select(b.run, b.output * b.gain, VF{});
+            b.gain += b.step;
+        }
+        for (int l = 0; l < job.count; ++l)
+        {
+            if (!b.run[l])
+                continue;
+            PartVoice& v = *job.voices[l];
+            NoiseOperator& op = v.nops[k];
+            op.seed = b.seed[l];
+            op.smooth1 = b.smooth1[l];
+            op.smooth2 = b.smooth2[l];
+            op.phase = b.phase[l];
+            op.previous = b.previous[l];
+            op.output = b.output[l];
+            v.opGain[8 + k] = b.gain[l];
+        }
+    }
+}
+
+// The voice filter of every lane over work[0..n), one response for all (the voice's type).
+template <int32_t Response>
+static void filterLanes(const LaneJob& job, VF* work, int n)
+{
+    VF s1{}, s2{}, s3{}, s4{}, s5{}, g{}, r{}, h{}, g2{}, r2{}, h2{}, onePole{};
+    for (int l = 0; l < job.count; ++l)
+    {
+        const VoiceFilter& f = job.voices[l]->filter;
+        s1[l] = f.s1;
+        s2[l] = f.s2;
+        s3[l] = f.s3;
+        s4[l] = f.s4;
+        s5[l] = f.s5;
+        g[l] = f.g;
+        r[l] = f.r;
+        h[l] = f.h;
+        g2[l] = f.g2;
+        r2[l] = f.r2;
+        h2[l] = f.h2;
+        onePole[l] = f.onePole;
+    }
+
+    // dbToGain of the input gain, through the same polynomial as the engine's fastExp2.
+    const int32_t inputGainDb = job.inputGainDb;
+    float drive = 0.0f;
+    {
+        const float dB = static_cast<float>(inputGainDb);
+        if (dB > -95.0f)
+        {
+            float x = dB * 0.166096404f;
+            x = x > -126.0f ? x : -126.0f;
+            x = x < 126.0f ? x : 126.0f;
+            int32_t e = static_cast<int32_t>(x);
+            if (static_cast<float>(e) > x)
+                --e;
+            const float f = x - static_cast<float>(e);
+            const float p =
+                ((((0.00189438998f * f + 0.00894062966f) * f + 0.0558764413f) * f + 0.240131766f) *
+                     f +
+                 0.693156779f) *
+                    f +
+                0.999999762f;
+            const uint32_t bits = static_cast<uint32_t>(e + 127) << 23;
+            float scale;
+            __builtin_memcpy(&scale, &bits, sizeof(scale));
+            drive = p * scale;
+        }
+    }
+    const float makeup = 1.0f / (drive > 1.0f ? drive : 1.0f);
+    const bool saturate = inputGainDb > 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        VF x;
+        if (saturate)
+        {
+            x = drive * work[i];
+            x = select(x < -4.97f, splat(-4.97f), select(x > 4.97f, splat(4.97f), x));
+            x = padeTanhLanes(x);
+        }
+        else
+        {
+            x = drive * work[i];
+        }
+        const VF hp = (x - (2.0f * r + g) * s1 - s2) * h;
+        const VF bp = s1 + g * hp;
+        const VF lp = s2 + g * bp;
+        s1 = bp + g * hp;
+        s2 = lp + g * bp;
+        VF y;
+        if constexpr (Response == VoiceFilter::lpf24)
+        {
+            const VF hp2 = (lp - (2.0f * r2 + g2) * s3 - s4) * h2;
+            const VF bp2 = s3 + g2 * hp2;
+            const VF lp2 = s4 + g2 * bp2;
+            s3 = bp2 + g2 * hp2;
+            s4 = lp2 + g2 * bp2;
+            y = lp2;
+        }
+        else if constexpr (Response == VoiceFilter::lpf18)
+        {
+            const VF d = (lp - s5) * onePole;
+            y = s5 + d;
+            s5 += 2.0f * d;
+        }
+        else if constexpr (Response == VoiceFilter::lpf12)
+            y = lp;
+        else if constexpr (Response == VoiceFilter::hpf)
+            y = hp;
+        else if constexpr (Response == VoiceFilter::bpf)
+            y = bp;
+        else
+            y = x - 2.0f * r * bp;
+        work[i] = y * makeup;
+    }
+
+    for (int l = 0; l < job.count; ++l)
+    {
+        VoiceFilter& f = job.voices[l]->filter;
+        const float sum = s1[l] + s2[l] + s3[l] + s4[l] + s5[l];
+        // Not finite (infinite or NaN): the filter starts again from rest.
+        if (sum - sum != 0.0f)
+        {
+            f.s1 = f.s2 = f.s3 = f.s4 = f.s5 = 0.0f;
+            continue;
+        }
+        f.s1 = s1[l];
+        f.s2 = s2[l];
+        f.s3 = s3[l];
+        f.s4 = s4[l];
+        f.s5 = s5[l];
+    }
+}
+
+static bool renderJob(const LaneJob& job)
+{
+    const AlgorithmRouting& r = *job.routing;
+    const int n = job.n < maxStep ? job.n : maxStep;
+    if (n <= 0 || job.count <= 0 || job.count > W)
+        return true;
+
+    // Per operator, the lanes that render it: in use by the voice and not silent.
+    uint32_t voicedRun[8] = {};
+    uint32_t unvoicedRun[8] = {};
+    for (int l = 0; l < job.count; ++l)
+    {
+        const PartVoice& v = *job.voices[l];
+        const uint32_t renderVoiced = r.activeVoiced & ~static_cast<uint32_t>(v.silentVoiced);
+        const uint32_t renderUnvoiced =
+            r.activeUnvoiced & ~static_cast<uint32_t>(v.silentUnvoiced);
+        for (int j = 0; j < 8; ++j)
+        {
+            voicedRun[j] |= ((renderVoiced >> j) & 1u) << l;
+            unvoicedRun[j] |= ((renderUnvoiced >> j) & 1u) << l;
+        }
+    }
+
+    GrainLanes ops[8];
+    for (int j = 0; j < 8; ++j)
+        if (!loadGrain(ops[j], job, j, voicedRun[j]))
+            return false;
+
+    const float* sine = job.tables;
+    const float* windows = job.tables + sineSize;
+    const int fbSource = r.feedbackSource;
+    const int fbDest = r.feedbackDest;
+    const float fbGain = r.feedbackGain;
+
+    VF h0{}, h1{};
+    VF voicedGain{}, noiseGain{}, panLeft{}, panRight{};
+    for (int l = 0; l < job.count; ++l)
+    {
+        const PartVoice& v = *job.voices[l];
+        h0[l] = v.feedbackHistory[0];
+        h1[l] = v.feedbackHistory[1];
+        voicedGain[l] = v.voicedGain;
+        noiseGain[l] = v.noiseGain;
+        panLeft[l] = v.panLeft;
+        panRight[l] = v.panRight;
+    }
+
+    VF voiced[maxStep];
+    for (int i = 0; i < n; ++i)
+    {
+        VF out[8];
+        VF sum{};
+        for (int j = 0; j < 8; ++j)
+        {
+            GrainLanes& g = ops[j];
+            if (!g.anyRun)
+            {
+                out[j] = VF{};
+                continue;
+            }
+            VF m{};
+            for (int c = 0; c < r.modCount[j]; ++c)
+                m += out[r.modList[j][c]];
+            m *= 3.369f;
+            if (j == fbDest)
+                m += (h0 + h1) * fbGain * 0.5f;
+            const VF s = grainSample(g, sine, windows, m);
+            out[j] = select(g.run, g.gain * s, VF{});
+            g.gain += g.step;
+            if (r.carrierMask & (1u << j))
+                sum += out[j];
+        }
+        if (fbSource >= 0)
+        {
+            h1 = h0;
+            h0 = out[fbSource];
+        }
+        voiced[i] = sum;
+    }
+    for (int j = 0; j < 8; ++j)
+        storeGrain(ops[j], job, j);
+
+    VF noise[maxStep];
+    for (int i = 0; i < n; ++i)
+        noise[i] = VF{};
+    addNoise(job, unvoicedRun, sine, noise, n);
+
+    VF work[maxStep];
+    for (int i = 0; i < n; ++i)
+    {
+        const VF mix = (noise[i] * noiseGain + voiced[i] * voicedGain) * 0.5f;
+        work[i] = 2.0f * padeTanhLanes(clampLanes(mix, -4.97f, 4.97f));
+    }
+
+    if (job.filterOn)
+    {
+        switch (job.filterType)
+        {
+        case VoiceFilter::lpf24: filterLanes<VoiceFilter::lpf24>(job, work, n); break;
+        case VoiceFilter::lpf18: filterLanes<VoiceFilter::lpf18>(job, work, n); break;
+        case VoiceFilter::lpf12: filterLanes<VoiceFilter::lpf12>(job, work, n); break;
+        case VoiceFilter::hpf: filterLanes<VoiceFilter::hpf>(job, work, n); break;
+        case VoiceFilter::bpf: filterLanes<VoiceFilter::bpf>(job, work, n); break;
+        default: filterLanes<VoiceFilter::bef>(job, work, n); break;
+        }
+    }
+
+    for (int l = 0; l < job.count; ++l)
+    {
+        PartVoice& v = *job.voices[l];
+        if (fbSource >= 0)
+        {
+            v.feedbackHistory[0] = h0[l];
+            v.feedbackHistory[1] = h1[l];
+        }
+        const float pl = panLeft[l];
+        const float pr = panRight[l];
+        for (int i = 0; i < n; ++i)
+        {
+            job.left[i] += pl * work[i][l];
+            job.right[i] += pr * work[i][l];
+        }
+    }
+    return true;
+}
+
+} // namespace qarv::zoxt::lane_render::LANE_NAMESPACE
