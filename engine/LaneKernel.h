@@ -80,21 +80,34 @@ static inline bool anyLane(VI c)
 #endif
 }
 
-static inline VF gather(const float* table, VI index)
+// Entries index and index + 1 of the table block, from the pair table.
+static inline void gatherPair(const float* pairs, VI index, VF& t0, VF& t1)
 {
 #if LANE_WIDTH == 8 && defined(__AVX2__)
-    return reinterpret_cast<VF>(
-        _mm256_i32gather_ps(table, reinterpret_cast<__m256i>(index), sizeof(float)));
+    const auto* base = reinterpret_cast<const long long*>(pairs);
+    const __m256i i = reinterpret_cast<__m256i>(index);
+    // Lanes 0-3 and 4-7 as (entry, successor) pairs.
+    const __m256 lo = _mm256_castsi256_ps(
+        _mm256_i32gather_epi64(base, _mm256_castsi256_si128(i), sizeof(long long)));
+    const __m256 hi = _mm256_castsi256_ps(
+        _mm256_i32gather_epi64(base, _mm256_extracti128_si256(i, 1), sizeof(long long)));
+    // Within each 128-bit half the shuffles give lanes 0 1 4 5 | 2 3 6 7; the permutation
+    // puts them in order.
+    const __m256 evens = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 odds = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+    t0 = reinterpret_cast<VF>(_mm256_permute4x64_pd(_mm256_castps_pd(evens), _MM_SHUFFLE(3, 1, 2, 0)));
+    t1 = reinterpret_cast<VF>(_mm256_permute4x64_pd(_mm256_castps_pd(odds), _MM_SHUFFLE(3, 1, 2, 0)));
 #else
-    VF r;
     for (int l = 0; l < W; ++l)
-        r[l] = table[index[l]];
-    return r;
+    {
+        t0[l] = pairs[2 * index[l]];
+        t1[l] = pairs[2 * index[l] + 1];
+    }
 #endif
 }
 
 // tableLookup of the sine period, lane by lane.
-static inline VF sineLookup(const float* sine, VF phase)
+static inline VF sineLookup(const float* pairs, VF phase)
 {
     const VI keep = (phase <= 1000000.0f) & (phase >= -1000000.0f);
     phase = select(keep, phase, VF{});
@@ -104,20 +117,20 @@ static inline VF sineLookup(const float* sine, VF phase)
     const VI i = toInt(a);
     const VI inside = i < sineSteps;
     const VI j = i & inside;
-    const VF t0 = gather(sine, j);
-    const VF t1 = gather(sine, j + 1);
+    VF t0, t1;
+    gatherPair(pairs, j, t0, t1);
     return select(inside, t0 + (t1 - t0) * (a - toFloat(i)), t0);
 }
 
-// grainWindowLookup, with the table of each lane given as an offset into the window block.
-static inline VF windowLookup(const float* windows, VI tableOffset, VF u)
+// grainWindowLookup, with the table of each lane given as its offset in the table block.
+static inline VF windowLookup(const float* pairs, VI tableOffset, VF u)
 {
     u = select(u > 0.0f, u, VF{});
     u = select(u < 1.0f, u, splat(1.0f));
     u *= static_cast<float>(windowSteps);
     const VI k = toInt(u);
-    const VF w0 = gather(windows, tableOffset + k);
-    const VF w1 = gather(windows, tableOffset + k + 1);
+    VF w0, w1;
+    gatherPair(pairs, tableOffset + k, w0, w1);
     return w0 + (u - toFloat(k)) * (w1 - w0);
 }
 
@@ -255,9 +268,9 @@ static bool loadGrain(GrainLanes& g, const LaneJob& job, int j, uint32_t runMask
         }
         if (runs)
         {
-            const int32_t firstOffset = op->window * windowStride;
+            const int32_t firstOffset = sineSize + op->window * windowStride;
             const int32_t secondOffset =
-                op->halfSwitch ? op->secondHalfWindow * windowStride : firstOffset;
+                op->halfSwitch ? sineSize + op->secondHalfWindow * windowStride : firstOffset;
             if (first < 0)
             {
                 first = l;
@@ -529,8 +542,9 @@ static bool renderJob(const LaneJob& job)
         if (!loadGrain(ops[j], job, j, voicedRun[j]))
             return false;
 
-    const float* sine = job.tables;
-    const float* windows = job.tables + sineSize;
+    // Sine and windows both read the pair table; window offsets count from its start.
+    const float* sine = job.pairs;
+    const float* windows = job.pairs;
     const int fbSource = r.feedbackSource;
     const int fbDest = r.feedbackDest;
     const float fbGain = r.feedbackGain;

@@ -1,5 +1,7 @@
 #include "LaneRender.h"
 
+#include "DspTables.h"
+
 namespace qarv::zoxt::lane_render
 {
 
@@ -15,6 +17,25 @@ int detectWidestLanes()
     return 4;
 }
 } // namespace
+
+const float* pairTable()
+{
+    struct Pairs
+    {
+        Pairs()
+        {
+            const float* block = sharedTables();
+            for (int i = 0; i < dsp_tables::blockSize; ++i)
+            {
+                data[2 * i] = block[i];
+                data[2 * i + 1] = i + 1 < dsp_tables::blockSize ? block[i + 1] : 0.0f;
+            }
+        }
+        alignas(64) float data[2 * dsp_tables::blockSize];
+    };
+    static const Pairs pairs;
+    return pairs.data;
+}
 
 int widestLanes()
 {

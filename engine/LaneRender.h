@@ -24,7 +24,7 @@ struct LaneJob
     PartVoice* voices[maxLanes] = {};
     int count = 0; // voices in the group, 1..lane width
     const AlgorithmRouting* routing = nullptr;
-    const float* tables = nullptr; // the shared sine and window block
+    const float* pairs = nullptr; // pairTable(): the sine and window tables
     int32_t filterType = 0;
     int32_t inputGainDb = 0;
     bool filterOn = false; // the coefficients are already set in each voice's filter
@@ -32,6 +32,11 @@ struct LaneJob
     float* right = nullptr;
     int n = 0; // samples, 1..16
 };
+
+// The shared table block with each entry beside its successor: float 2i is entry i, float
+// 2i + 1 entry i + 1. A linear interpolation then needs one 64-bit load per lane instead of
+// two 32-bit ones. Built on first use (the Part's constructor asks for it).
+const float* pairTable();
 
 // Widest lane count this processor runs: 8 with AVX2 and FMA, else 4.
 int widestLanes();

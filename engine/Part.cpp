@@ -27,6 +27,8 @@ Part::Part()
     partParams.fseqSpeed = 1.0f;
     fxParams = FxParams{};
     laneWidth = lane_render::widestLanes();
+    // Build the lanes' table here rather than in the first audio block.
+    static_cast<void>(lane_render::pairTable());
 }
 
 void Part::setLaneWidth(int lanes)

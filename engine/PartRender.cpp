@@ -286,7 +286,7 @@ void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData
 
     lane_render::LaneJob job;
     job.routing = &routing;
-    job.tables = sharedTables();
+    job.pairs = lane_render::pairTable();
     job.filterType = voice.filterType;
     job.inputGainDb = voice.inputGain;
     job.filterOn = params.filter;
