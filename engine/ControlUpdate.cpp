@@ -394,15 +394,20 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                 // The set-up is a pure function of these arguments and touches no running
                 // state, so it is skipped while they stay the same (the usual case between
                 // two control steps of a held note).
+                // A moving centre with the band's shape unchanged only moves the phase step.
                 PartVoice::NoiseSetupKey& key = v.noiseSetupKey[i];
-                if (key.centre != v.unvoicedFreq[i] || key.bandwidth != v.unvoicedBandwidth[i] ||
-                    key.skirt != nop.skirt || key.resonance != nop.resonance ||
-                    key.sampleRate != sampleRate)
+                if (key.bandwidth != v.unvoicedBandwidth[i] || key.skirt != nop.skirt ||
+                    key.resonance != nop.resonance || key.sampleRate != sampleRate)
                 {
                     v.nops[i].setup(v.unvoicedFreq[i], v.unvoicedBandwidth[i], nop.skirt,
                                     nop.resonance, sampleRate);
                     key = {v.unvoicedFreq[i], v.unvoicedBandwidth[i], nop.skirt, nop.resonance,
                            sampleRate};
+                }
+                else if (!(key.centre == v.unvoicedFreq[i]))
+                {
+                    v.nops[i].setCentre(v.unvoicedFreq[i], sampleRate);
+                    key.centre = v.unvoicedFreq[i];
                 }
 
                 float level = egDb + offsets.level[1][i] +

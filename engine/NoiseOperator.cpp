@@ -33,9 +33,7 @@ void NoiseOperator::setup(float centreFreq, int bandwidth, int skirt, int resona
 
     noiseGain = 2.5f / norm * u;
     toneGain = resonanceTone[resonance & 7] * 1.75f * u;
-    // A NaN centre would leave the phase NaN for good; it plays as 0 Hz instead.
-    const float centre = centreFreq == centreFreq ? centreFreq : 0.0f;
-    phaseInc = std::fmin(sampleRate * 0.5f, centre) / sampleRate;
+    setCentre(centreFreq, sampleRate);
 }
 
 } // namespace qarv::zoxt
