@@ -113,6 +113,24 @@ inline void rampGain(PartVoice& v, int index, float gain, float invN, uint8_t& s
     }
 }
 
+// The two set-up keys hold the same bits (so -0 differs from +0 and a NaN matches itself, as
+// the set-up's result would). Compared field by field: one wide comparison of values stored
+// just before would wait for the stores to drain.
+inline uint32_t bitsOf(float x)
+{
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof(b));
+    return b;
+}
+
+inline bool sameBits(const PartVoice::GrainSetupKey& a, const PartVoice::GrainSetupKey& b)
+{
+    return a.form == b.form && bitsOf(a.noteFreq) == bitsOf(b.noteFreq) &&
+           bitsOf(a.carrierFreq) == bitsOf(b.carrierFreq) && bitsOf(a.width) == bitsOf(b.width) &&
+           a.window == b.window && a.bwRes == b.bwRes &&
+           bitsOf(a.sampleRate) == bitsOf(b.sampleRate);
+}
+
 } // namespace
 
 void applyKnobMatrix(KnobOffsets& offsets, const KnobSlot slots[5], float knob)
@@ -319,7 +337,7 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                 const PartVoice::GrainSetupKey grainKey{op.form,          v.voicedNoteFreq[i],
                                                         v.voicedFreq[i],  v.voicedWidth[i],
                                                         v.voicedWindow[i], op.bwRes, sampleRate};
-                if (std::memcmp(&grainKey, &v.grainSetupKey[i], sizeof(grainKey)) != 0)
+                if (!sameBits(grainKey, v.grainSetupKey[i]))
                 {
                     v.ops[i].setup(op.form, v.voicedNoteFreq[i], v.voicedFreq[i],
                                    v.voicedWidth[i], v.voicedWindow[i], op.bwRes, sampleRate);

@@ -562,36 +562,82 @@ static bool renderJob(const LaneJob& job)
         panRight[l] = v.panRight;
     }
 
+    // Operators outside the feedback loop run one at a time over the whole step, their state
+    // in registers: modulators have lower indices, so each one's samples are ready before its
+    // targets need them. The operators from the loop's first to its last run sample by sample,
+    // since the destination reads the source's previous samples.
+    VF out[8][maxStep];
+    const bool loop = fbSource >= 0 && fbDest >= 0;
+    const int loopFirst = loop ? (fbSource < fbDest ? fbSource : fbDest) : 8;
+    const int loopLast = loop ? (fbSource < fbDest ? fbDest : fbSource) : 7;
+
+    const auto modulation = [&](int j, int i)
+    {
+        VF m{};
+        for (int c = 0; c < r.modCount[j]; ++c)
+            m += out[r.modList[j][c]][i];
+        return m * 3.369f;
+    };
+    const auto runWhole = [&](int j)
+    {
+        if (!ops[j].anyRun)
+        {
+            for (int i = 0; i < n; ++i)
+                out[j][i] = VF{};
+            return;
+        }
+        GrainLanes g = ops[j];
+        for (int i = 0; i < n; ++i)
+        {
+            const VF s = grainSample(g, sine, windows, modulation(j, i));
+            out[j][i] = select(g.run, g.gain * s, VF{});
+            g.gain += g.step;
+        }
+        ops[j] = g;
+    };
+
+    for (int j = 0; j < loopFirst; ++j)
+        runWhole(j);
+    if (loop)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            for (int j = loopFirst; j <= loopLast; ++j)
+            {
+                GrainLanes& g = ops[j];
+                if (!g.anyRun)
+                {
+                    out[j][i] = VF{};
+                    continue;
+                }
+                VF m = modulation(j, i);
+                if (j == fbDest)
+                    m += (h0 + h1) * fbGain * 0.5f;
+                const VF s = grainSample(g, sine, windows, m);
+                out[j][i] = select(g.run, g.gain * s, VF{});
+                g.gain += g.step;
+            }
+            // No operator after the loop reads the history, so it may move on here.
+            h1 = h0;
+            h0 = out[fbSource][i];
+        }
+    }
+    for (int j = loopLast + 1; j < 8; ++j)
+        runWhole(j);
+    if (!loop && fbSource >= 0)
+        for (int i = 0; i < n; ++i)
+        {
+            h1 = h0;
+            h0 = out[fbSource][i];
+        }
+
     VF voiced[maxStep];
     for (int i = 0; i < n; ++i)
     {
-        VF out[8];
         VF sum{};
         for (int j = 0; j < 8; ++j)
-        {
-            GrainLanes& g = ops[j];
-            if (!g.anyRun)
-            {
-                out[j] = VF{};
-                continue;
-            }
-            VF m{};
-            for (int c = 0; c < r.modCount[j]; ++c)
-                m += out[r.modList[j][c]];
-            m *= 3.369f;
-            if (j == fbDest)
-                m += (h0 + h1) * fbGain * 0.5f;
-            const VF s = grainSample(g, sine, windows, m);
-            out[j] = select(g.run, g.gain * s, VF{});
-            g.gain += g.step;
             if (r.carrierMask & (1u << j))
-                sum += out[j];
-        }
-        if (fbSource >= 0)
-        {
-            h1 = h0;
-            h0 = out[fbSource];
-        }
+                sum += out[j][i];
         voiced[i] = sum;
     }
     for (int j = 0; j < 8; ++j)
