@@ -24,6 +24,38 @@ struct KnobOffsets
 // Maps one performance knob (-1..1) through its five slots onto the operator offsets.
 void applyKnobMatrix(KnobOffsets& offsets, const KnobSlot slots[5], float knob);
 
+// What a control step shares among all the voices: everything that depends only on the voice
+// record, the part snapshot, the controllers and the step's length. Worked out once per render
+// call (the step length again for a shorter last step) rather than once per voice and step.
+struct ControlShared
+{
+    float dt = 0.0f;
+    float invN = 1.0f;       // 1 / samples in the step
+    float fseqSmooth = 0.0f; // share of the way a sequence level moves in one step
+    float lfo1Hz = 0.0f;
+    float lfo2Hz = 0.0f;
+    float pmd = 0.0f, amd = 0.0f, fmd = 0.0f; // LFO 1 depths
+    float bend = 0.0f;                        // semitones
+    float fseqSpeedCtl = 1.0f;                // controller factor of the sequence speed
+    bool scratch = false;                     // a controller places the playhead
+    float scratchPosition = 0.0f;             // 0..1 of the sequence
+    KnobOffsets offsets;
+    float freqBiasCtl = 0.0f;
+    float egBiasCtl = 0.0f;
+    float voicedWidth[8] = {};
+    int32_t voicedWindow[8] = {};
+    float voicedAmpMod[8] = {};      // dB per unit of LFO swing and depth
+    float carrierAttDb[8] = {};
+    float unvoicedTranspose[8] = {}; // frequency factor
+    int32_t unvoicedBandwidth[8] = {};
+    float unvoicedAmpMod[8] = {};
+    float unvoicedFixed[8] = {}; // Hz
+    float voicedGain = 1.0f, noiseGain = 1.0f;
+    float fegDepth = 0.0f, lfo1FilterDepth = 0.0f, lfo2FilterDepth = 0.0f;
+    float cutoffCtl = 0.0f, cutoffBase = 0.0f;
+    float panLeft = 0.70710678f, panRight = 0.70710678f;
+};
+
 // The current algorithm turned into what the per-sample loop walks; rebuilt at every render
 // call from the voice and shared by all voices of that call.
 struct AlgorithmRouting
@@ -93,6 +125,12 @@ public:
                       const PartParams& params);
     void updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
                             const PartParams& params, float dt);
+    // The same with the shared part worked out beforehand (prepareControl, setControlStep).
+    void updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
+                            const PartParams& params, const ControlShared& shared);
+    void prepareControl(ControlShared& shared, const VoiceData& voice,
+                        const PartParams& params) const;
+    void setControlStep(ControlShared& shared, float dt) const;
     void renderVoice(PartVoice& v, const VoiceData& voice, const PartParams& params, float* left,
                      float* right, int n);
     PartVoice* chooseVoice(int key, const PartParams& params);
@@ -132,6 +170,9 @@ private:
                              const Fseq* seq, const PartParams& params);
 
     int laneWidth = 1;
+    // Counts render calls (and lone control updates): a voice works out its constant terms
+    // again when this differs from its own mark.
+    uint32_t controlSerial = 0;
 
     void applyMonoChange(const PartParams& params);
     void removeHeldKey(int key);

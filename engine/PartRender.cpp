@@ -242,6 +242,9 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
     }
     else
     {
+        ++controlSerial;
+        ControlShared shared;
+        prepareControl(shared, voice, params);
         float meters[16] = {};
         for (PartVoice& v : voices)
         {
@@ -250,7 +253,10 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
         for (int s = 0; s < n; s += controlStep)
         {
             const int k = std::min(controlStep, n - s);
-            updateVoiceControl(v, voice, seq, params, static_cast<float>(k) / sampleRate);
+            const float dt = static_cast<float>(k) / sampleRate;
+            if (!(shared.dt == dt))
+                setControlStep(shared, dt);
+            updateVoiceControl(v, voice, seq, params, shared);
             renderVoice(v, voice, params, left + s, right + s, k);
             if (!v.active)
                 break;
@@ -291,12 +297,18 @@ void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData
     job.inputGainDb = voice.inputGain;
     job.filterOn = params.filter;
 
+    ++controlSerial;
+    ControlShared shared;
+    prepareControl(shared, voice, params);
+
     for (int s = 0; s < n && count > 0; s += controlStep)
     {
         const int k = std::min(controlStep, n - s);
         const float dt = static_cast<float>(k) / sampleRate;
+        if (!(shared.dt == dt))
+            setControlStep(shared, dt);
         for (int c = 0; c < count; ++c)
-            updateVoiceControl(*sounding[c], voice, seq, params, dt);
+            updateVoiceControl(*sounding[c], voice, seq, params, shared);
 
         job.left = left + s;
         job.right = right + s;
