@@ -84,19 +84,19 @@ static inline bool anyLane(VI c)
 static inline void gatherPair(const float* pairs, VI index, VF& t0, VF& t1)
 {
 #if LANE_WIDTH == 8 && defined(__AVX2__)
-    const auto* base = reinterpret_cast<const long long*>(pairs);
-    const __m256i i = reinterpret_cast<__m256i>(index);
-    // Lanes 0-3 and 4-7 as (entry, successor) pairs.
-    const __m256 lo = _mm256_castsi256_ps(
-        _mm256_i32gather_epi64(base, _mm256_castsi256_si128(i), sizeof(long long)));
-    const __m256 hi = _mm256_castsi256_ps(
-        _mm256_i32gather_epi64(base, _mm256_extracti128_si256(i, 1), sizeof(long long)));
-    // Within each 128-bit half the shuffles give lanes 0 1 4 5 | 2 3 6 7; the permutation
-    // puts them in order.
-    const __m256 evens = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 odds = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-    t0 = reinterpret_cast<VF>(_mm256_permute4x64_pd(_mm256_castps_pd(evens), _MM_SHUFFLE(3, 1, 2, 0)));
-    t1 = reinterpret_cast<VF>(_mm256_permute4x64_pd(_mm256_castps_pd(odds), _MM_SHUFFLE(3, 1, 2, 0)));
+    // Eight 64-bit loads (plain loads beat the gather instruction here): lanes 0, 1, 4, 5 go
+    // to lo and 2, 3, 6, 7 to hi, so that the shuffles give every lane in order.
+    const auto* q = reinterpret_cast<const double*>(pairs);
+    const __m128d a01 = _mm_loadh_pd(_mm_load_sd(q + index[0]), q + index[1]);
+    const __m128d a23 = _mm_loadh_pd(_mm_load_sd(q + index[2]), q + index[3]);
+    const __m128d a45 = _mm_loadh_pd(_mm_load_sd(q + index[4]), q + index[5]);
+    const __m128d a67 = _mm_loadh_pd(_mm_load_sd(q + index[6]), q + index[7]);
+    const __m256 lo =
+        _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(a01), a45, 1));
+    const __m256 hi =
+        _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(a23), a67, 1));
+    t0 = reinterpret_cast<VF>(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    t1 = reinterpret_cast<VF>(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
 #else
     for (int l = 0; l < W; ++l)
     {
@@ -122,13 +122,38 @@ static inline VF sineLookup(const float* pairs, VF phase)
     return select(inside, t0 + (t1 - t0) * (a - toFloat(i)), t0);
 }
 
-// grainWindowLookup, with the table of each lane given as its offset in the table block.
+// sineLookup for phases known to lie in [0, 1) in the lanes that count: the same value there
+// without the guards. The entry is clamped all the same, so that lanes whose result is thrown
+// away cannot read outside the table.
+static inline VF sineInCycle(const float* pairs, VF phase)
+{
+    const VF a = phase * static_cast<float>(sineSteps);
+    const VI i = toInt(a);
+    VI j = selectInt(i > 0, i, VI{});
+    j = selectInt(j < sineSteps - 1, j, splatInt(sineSteps - 1));
+    VF t0, t1;
+    gatherPair(pairs, j, t0, t1);
+    return t0 + (t1 - t0) * (a - toFloat(i));
+}
+
+template <bool Guarded>
+static inline VF sineAt(const float* pairs, VF phase)
+{
+    if constexpr (Guarded)
+        return sineLookup(pairs, phase);
+    else
+        return sineInCycle(pairs, phase);
+}
+
+// grainWindowLookup, with the table of each lane given as its offset in the table block. In a
+// sounding grain u lies in [0, 1), where this is the clamped lookup itself; elsewhere only the
+// entry is clamped, which keeps the read inside the window (the result is not used there).
 static inline VF windowLookup(const float* pairs, VI tableOffset, VF u)
 {
-    u = select(u > 0.0f, u, VF{});
-    u = select(u < 1.0f, u, splat(1.0f));
     u *= static_cast<float>(windowSteps);
-    const VI k = toInt(u);
+    VI k = toInt(u);
+    k = selectInt(k > 0, k, VI{});
+    k = selectInt(k < windowSteps, k, splatInt(windowSteps));
     VF w0, w1;
     gatherPair(pairs, tableOffset + k, w0, w1);
     return w0 + (u - toFloat(k)) * (w1 - w0);
@@ -169,6 +194,7 @@ struct GrainLanes
     VI run; // all bits set in lanes that render this operator
     bool isSine;
     bool anyRun;
+    bool inCycle; // every lane that runs keeps its carrier phases in [0, 1) without modulation
     int32_t firstOffset;  // window table offsets in the window block
     int32_t secondOffset; // used past the middle of a grain when the form switches windows
 };
@@ -182,6 +208,9 @@ struct NoiseLanes
     VI run;
 };
 
+// One sample of the operator in every lane. Guarded: the carrier phase may lie anywhere (it is
+// modulated, or a carrier runs backwards); otherwise it stays in [0, 1).
+template <bool Guarded>
 static inline VF grainSample(GrainLanes& g, const float* sine, const float* windows, VF m)
 {
     if (g.isSine)
@@ -189,7 +218,7 @@ static inline VF grainSample(GrainLanes& g, const float* sine, const float* wind
         VF p = g.sinePhase + g.carrierInc;
         p = select(p >= 1.0f, p - 1.0f, p);
         g.sinePhase = p;
-        const VF out = sineLookup(sine, p + m);
+        const VF out = sineAt<Guarded>(sine, p + m);
         g.lastOutput = out;
         return out;
     }
@@ -218,28 +247,28 @@ static inline VF grainSample(GrainLanes& g, const float* sine, const float* wind
     }
     g.clock = clock;
 
-    const float half = 0.5f;
+    // A slot without a grain moves its age and phase on as well: nothing reads them until
+    // the slot's next grain starts and sets both.
+    const VI halfSwitch = splatInt(g.secondOffset - g.firstOffset);
     // Slot 0.
     const VF u0 = g.age0 * g.scale0;
     const VI on0 = g.active0 & ~(u0 >= 1.0f);
-    const VI table0 = g.firstOffset + (splatInt(g.secondOffset - g.firstOffset) & (u0 > half));
+    const VI table0 = g.firstOffset + (halfSwitch & (u0 > 0.5f));
     const VF w0 = windowLookup(windows, table0, u0);
-    const VF s0 = sineLookup(sine, g.phase0 + m);
-    g.age0 = select(on0, g.age0 + g.invSampleRate, g.age0);
-    VF p0 = g.phase0 + g.carrierInc;
-    p0 = select(p0 >= 1.0f, p0 - 1.0f, p0);
-    g.phase0 = select(on0, p0, g.phase0);
+    const VF s0 = sineAt<Guarded>(sine, g.phase0 + m);
+    g.age0 += g.invSampleRate;
+    const VF p0 = g.phase0 + g.carrierInc;
+    g.phase0 = select(p0 >= 1.0f, p0 - 1.0f, p0);
     g.active0 = on0;
     // Slot 1.
     const VF u1 = g.age1 * g.scale1;
     const VI on1 = g.active1 & ~(u1 >= 1.0f);
-    const VI table1 = g.firstOffset + (splatInt(g.secondOffset - g.firstOffset) & (u1 > half));
+    const VI table1 = g.firstOffset + (halfSwitch & (u1 > 0.5f));
     const VF w1 = windowLookup(windows, table1, u1);
-    const VF s1 = sineLookup(sine, g.phase1 + m);
-    g.age1 = select(on1, g.age1 + g.invSampleRate, g.age1);
-    VF p1 = g.phase1 + g.carrierInc;
-    p1 = select(p1 >= 1.0f, p1 - 1.0f, p1);
-    g.phase1 = select(on1, p1, g.phase1);
+    const VF s1 = sineAt<Guarded>(sine, g.phase1 + m);
+    g.age1 += g.invSampleRate;
+    const VF p1 = g.phase1 + g.carrierInc;
+    g.phase1 = select(p1 >= 1.0f, p1 - 1.0f, p1);
     g.active1 = on1;
 
     const VF out = select(on0, s0 * w0, VF{}) + select(on1, s1 * w1, VF{});
@@ -252,7 +281,10 @@ static bool loadGrain(GrainLanes& g, const LaneJob& job, int j, uint32_t runMask
 {
     g = GrainLanes{};
     g.anyRun = runMask != 0;
+    if (!g.anyRun)
+        return true; // nothing of it runs: no need to look at it
     int first = -1;
+    bool inCycle = true;
     for (int l = 0; l < W; ++l)
     {
         const bool real = l < job.count;
@@ -286,6 +318,13 @@ static bool loadGrain(GrainLanes& g, const LaneJob& job, int j, uint32_t runMask
             }
         }
         const PartVoice& v = *job.voices[l];
+        if (runs)
+        {
+            const auto inUnit = [](float x) { return x >= 0.0f && x < 1.0f; };
+            inCycle = inCycle && op->carrierInc >= 0.0f && op->carrierInc <= 0.5f &&
+                      inUnit(op->sinePhase) && (!op->grain[0].active || inUnit(op->grain[0].phase)) &&
+                      (!op->grain[1].active || inUnit(op->grain[1].phase));
+        }
         g.clock[l] = op->grainClock;
         g.sinePhase[l] = op->sinePhase;
         g.lastOutput[l] = op->lastOutput;
@@ -310,11 +349,14 @@ static bool loadGrain(GrainLanes& g, const LaneJob& job, int j, uint32_t runMask
         g.gain[l] = v.opGain[j];
         g.step[l] = v.opGainStep[j];
     }
+    g.inCycle = inCycle;
     return true;
 }
 
 static void storeGrain(const GrainLanes& g, const LaneJob& job, int j)
 {
+    if (!g.anyRun)
+        return;
     for (int l = 0; l < job.count; ++l)
     {
         if (!g.run[l])
@@ -338,6 +380,30 @@ static void storeGrain(const GrainLanes& g, const LaneJob& job, int j)
     }
 }
 
+template <bool Guarded>
+static inline void runNoise(NoiseLanes& b, const float* sine, VF* noise, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        VU s = b.seed;
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        b.seed = s;
+        VF p = b.phase + b.phaseInc;
+        const VF white = toFloat(reinterpret_cast<VI>(s)) * 4.65661287e-10f;
+        b.smooth1 += (white - b.smooth1) * b.coefficient;
+        b.smooth2 += (b.smooth1 - b.smooth2) * b.coefficient;
+        p = select(p >= 1.0f, p - 1.0f, p);
+        b.phase = p;
+        const VF y = sineAt<Guarded>(sine, p) * (b.noiseGain * b.smooth2 + b.toneGain);
+        b.output = (y + b.previous) * 0.5f;
+        b.previous = y;
+        noise[i] += select(b.run, b.output * b.gain, VF{});
+        b.gain += b.step;
+    }
+}
+
 // Adds the noise bands of every lane into noise[0..n), band after band.
 static void addNoise(const LaneJob& job, uint32_t runMasks[8], const float* sine, VF* noise, int n)
 {
@@ -346,6 +412,9 @@ static void addNoise(const LaneJob& job, uint32_t runMasks[8], const float* sine
         if (runMasks[k] == 0)
             continue;
         NoiseLanes b{};
+        // While every running band's phase stays in [0, 1) (centres from 0 to the Nyquist
+        // limit: the usual case) the lookups need no guard.
+        bool inCycle = true;
         for (int l = 0; l < job.count; ++l)
         {
             const PartVoice& v = *job.voices[l];
@@ -363,26 +432,14 @@ static void addNoise(const LaneJob& job, uint32_t runMasks[8], const float* sine
             b.phaseInc[l] = op.phaseInc;
             b.gain[l] = v.opGain[8 + k];
             b.step[l] = v.opGainStep[8 + k];
+            if (b.run[l])
+                inCycle = inCycle && op.phaseInc >= 0.0f && op.phaseInc <= 0.5f &&
+                          op.phase >= 0.0f && op.phase < 1.0f;
         }
-        for (int i = 0; i < n; ++i)
-        {
-            VU s = b.seed;
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            b.seed = s;
-            VF p = b.phase + b.phaseInc;
-            const VF white = toFloat(reinterpret_cast<VI>(s)) * 4.65661287e-10f;
-            b.smooth1 += (white - b.smooth1) * b.coefficient;
-            b.smooth2 += (b.smooth1 - b.smooth2) * b.coefficient;
-            p = select(p >= 1.0f, p - 1.0f, p);
-            b.phase = p;
-            const VF y = sineLookup(sine, p) * (b.noiseGain * b.smooth2 + b.toneGain);
-            b.output = (y + b.previous) * 0.5f;
-            b.previous = y;
-            noise[i] += select(b.run, b.output * b.gain, VF{});
-            b.gain += b.step;
-        }
+        if (inCycle)
+            runNoise<false>(b, sine, noise, n);
+        else
+            runNoise<true>(b, sine, noise, n);
         for (int l = 0; l < job.count; ++l)
         {
             if (!b.run[l])
@@ -587,11 +644,24 @@ static bool renderJob(const LaneJob& job)
             return;
         }
         GrainLanes g = ops[j];
-        for (int i = 0; i < n; ++i)
+        if (r.modCount[j] == 0 && g.inCycle)
         {
-            const VF s = grainSample(g, sine, windows, modulation(j, i));
-            out[j][i] = select(g.run, g.gain * s, VF{});
-            g.gain += g.step;
+            // Unmodulated, and every phase in [0, 1): no guards needed.
+            for (int i = 0; i < n; ++i)
+            {
+                const VF s = grainSample<false>(g, sine, windows, VF{});
+                out[j][i] = select(g.run, g.gain * s, VF{});
+                g.gain += g.step;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const VF s = grainSample<true>(g, sine, windows, modulation(j, i));
+                out[j][i] = select(g.run, g.gain * s, VF{});
+                g.gain += g.step;
+            }
         }
         ops[j] = g;
     };
@@ -613,7 +683,7 @@ static bool renderJob(const LaneJob& job)
                 VF m = modulation(j, i);
                 if (j == fbDest)
                     m += (h0 + h1) * fbGain * 0.5f;
-                const VF s = grainSample(g, sine, windows, m);
+                const VF s = grainSample<true>(g, sine, windows, m);
                 out[j][i] = select(g.run, g.gain * s, VF{});
                 g.gain += g.step;
             }

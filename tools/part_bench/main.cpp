@@ -13,8 +13,9 @@
 //   preset      the heaviest factory preset ("High Choir") with its sequence and settings,
 //               read from the resource folder of the source tree.
 //
-// Usage: morvane_part_bench [seconds-per-case] [case] [voices] [block]
-// With a case name only that case runs (for profiling), at 32 voices unless given.
+// Usage: morvane_part_bench [seconds-per-case] [case] [voices] [block] [lanes]
+// With a case name only that case runs (for profiling), at 32 voices unless given; lanes 1
+// renders voice by voice, 4 or 8 forces that lane width.
 
 #include "FlushToZero.h"
 #include "FseqText.h"
@@ -211,10 +212,12 @@ int operatorsInUse(const VoiceData& voice)
     return count;
 }
 
-Measurement measure(const BenchCase& c, int numVoices, double seconds, int block)
+Measurement measure(const BenchCase& c, int numVoices, double seconds, int block, int lanes = 0)
 {
     Part part;
     part.prepare(sampleRate, block);
+    if (lanes > 0)
+        part.setLaneWidth(lanes);
     part.partParams = c.params;
     part.fxParams = c.fx;
     const Fseq* fseq = c.useFseq ? &c.fseq : nullptr;
@@ -255,6 +258,7 @@ int main(int argc, char** argv)
     const std::string only = argc > 2 ? argv[2] : "";
     const int onlyVoices = argc > 3 ? std::atoi(argv[3]) : 32;
     const int onlyBlock = argc > 4 ? std::atoi(argv[4]) : 256;
+    const int onlyLanes = argc > 5 ? std::atoi(argv[5]) : 0;
 
     std::vector<BenchCase> cases;
     BenchCase plain;
@@ -274,7 +278,7 @@ int main(int argc, char** argv)
         for (const BenchCase& c : cases)
             if (c.name == only)
             {
-                const Measurement m = measure(c, onlyVoices, seconds, onlyBlock);
+                const Measurement m = measure(c, onlyVoices, seconds, onlyBlock, onlyLanes);
                 std::printf("%d voices, %s, blocks of %d: %.1f x real time, %.2f ns per "
                             "operator-sample\n",
                             onlyVoices, c.name.c_str(), onlyBlock, m.realtime,
