@@ -31,8 +31,9 @@ Part::Part()
     static_cast<void>(lane_render::pairTable());
 }
 
-void Part::setLaneWidth(int lanes)
+void Part::setLaneWidth(int lanes, int fewestVoices)
 {
+    fewestLaneVoices = fewestVoices < 1 ? 1 : fewestVoices;
     if (lanes <= 1)
         laneWidth = 1;
     else if (lanes < 8)

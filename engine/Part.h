@@ -111,9 +111,12 @@ public:
 
     // How many voices render side by side in SIMD lanes: 8 (AVX2) or 4 (SSE2), or 1 for the
     // plain voice-by-voice loop. A request beyond what the processor runs gets the widest it
-    // does. Every setting gives the same samples; the default is the widest.
-    void setLaneWidth(int lanes);
+    // does. A group of fewer than fewestVoices voices renders voice by voice, which is faster
+    // for a nearly empty group. Every setting gives the same samples; the default is the
+    // widest, with groups of at least four.
+    void setLaneWidth(int lanes, int fewestVoices = defaultFewestLaneVoices);
     int getLaneWidth() const { return laneWidth; }
+    static constexpr int defaultFewestLaneVoices = 4;
 
     // MIDI velocity 1..127 to 0..1 through the part's velocity depth and offset.
     static float velocityCurve(int velocity, const PartParams& params);
@@ -170,6 +173,7 @@ private:
                              const Fseq* seq, const PartParams& params);
 
     int laneWidth = 1;
+    int fewestLaneVoices = defaultFewestLaneVoices;
     // Counts render calls (and lone control updates): a voice works out its constant terms
     // again when this differs from its own mark.
     uint32_t controlSerial = 0;

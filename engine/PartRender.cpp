@@ -324,7 +324,7 @@ void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData
                     v.filter.setCoefficients(v.cutoffHz, v.resonance, voice.filterType,
                                              sampleRate);
             }
-            if (!lane_render::render(job, laneWidth))
+            if (job.count < fewestLaneVoices || !lane_render::render(job, laneWidth))
                 for (int c = 0; c < job.count; ++c)
                     renderVoice(*job.voices[c], voice, params, left + s, right + s, k);
         }

@@ -88,7 +88,8 @@ std::vector<float> renderPart(const VoiceData& voice, int lanes, int voices, int
 {
     Part part;
     part_rig::prepareDry(part);
-    part.setLaneWidth(lanes);
+    // Lanes even for a single voice: partly filled groups are what is tested.
+    part.setLaneWidth(lanes, 1);
     part.partParams.filter = true;
     part.partParams.volume = 0.3f;
     part.fxParams.revType = 0;
@@ -194,7 +195,7 @@ TEST(VoiceLanes, VoiceStateMatchesAfterRendering)
                 p->noteOn(40 + 5 * k, 100, voice, p->partParams);
         }
         a.setLaneWidth(1);
-        b.setLaneWidth(lanes);
+        b.setLaneWidth(lanes, 1);
         std::vector<float> left(300), right(300);
         a.render(left.data(), right.data(), 300, voice, nullptr);
         b.render(left.data(), right.data(), 300, voice, nullptr);
