@@ -25,6 +25,9 @@ namespace qarv::zoxt::lane_render::LANE_NAMESPACE
 {
 
 constexpr int W = LANE_WIDTH;
+
+// The per-sample helpers must melt into the loops that call them.
+#define LANE_INLINE inline __attribute__((always_inline))
 typedef float VF __attribute__((vector_size(4 * W)));
 typedef int32_t VI __attribute__((vector_size(4 * W)));
 typedef uint32_t VU __attribute__((vector_size(4 * W)));
@@ -35,38 +38,38 @@ constexpr int windowSteps = 512;
 constexpr int windowStride = windowSteps + 2;
 constexpr int maxStep = 16;
 
-static inline VF splat(float x)
+static LANE_INLINE VF splat(float x)
 {
     return VF{} + x;
 }
 
-static inline VI splatInt(int32_t x)
+static LANE_INLINE VI splatInt(int32_t x)
 {
     return VI{} + x;
 }
 
-static inline VF toFloat(VI i)
+static LANE_INLINE VF toFloat(VI i)
 {
     return __builtin_convertvector(i, VF);
 }
 
 // Truncation toward zero, as static_cast<int32_t> of a float in range.
-static inline VI toInt(VF f)
+static LANE_INLINE VI toInt(VF f)
 {
     return __builtin_convertvector(f, VI);
 }
 
-static inline VF select(VI c, VF a, VF b)
+static LANE_INLINE VF select(VI c, VF a, VF b)
 {
     return c ? a : b;
 }
 
-static inline VI selectInt(VI c, VI a, VI b)
+static LANE_INLINE VI selectInt(VI c, VI a, VI b)
 {
     return c ? a : b;
 }
 
-static inline bool anyLane(VI c)
+static LANE_INLINE bool anyLane(VI c)
 {
 #if LANE_WIDTH == 8 && defined(__AVX__)
     return _mm256_movemask_ps(reinterpret_cast<__m256>(c)) != 0;
@@ -81,7 +84,7 @@ static inline bool anyLane(VI c)
 }
 
 // Entries index and index + 1 of the table block, from the pair table.
-static inline void gatherPair(const float* pairs, VI index, VF& t0, VF& t1)
+static LANE_INLINE void gatherPair(const float* pairs, VI index, VF& t0, VF& t1)
 {
 #if LANE_WIDTH == 8 && defined(__AVX2__)
     // Eight 64-bit loads (plain loads beat the gather instruction here): lanes 0, 1, 4, 5 go
@@ -107,7 +110,7 @@ static inline void gatherPair(const float* pairs, VI index, VF& t0, VF& t1)
 }
 
 // tableLookup of the sine period, lane by lane.
-static inline VF sineLookup(const float* pairs, VF phase)
+static LANE_INLINE VF sineLookup(const float* pairs, VF phase)
 {
     const VI keep = (phase <= 1000000.0f) & (phase >= -1000000.0f);
     phase = select(keep, phase, VF{});
@@ -125,7 +128,7 @@ static inline VF sineLookup(const float* pairs, VF phase)
 // sineLookup for phases known to lie in [0, 1) in the lanes that count: the same value there
 // without the guards. The entry is clamped all the same, so that lanes whose result is thrown
 // away cannot read outside the table.
-static inline VF sineInCycle(const float* pairs, VF phase)
+static LANE_INLINE VF sineInCycle(const float* pairs, VF phase)
 {
     const VF a = phase * static_cast<float>(sineSteps);
     const VI i = toInt(a);
@@ -137,7 +140,7 @@ static inline VF sineInCycle(const float* pairs, VF phase)
 }
 
 template <bool Guarded>
-static inline VF sineAt(const float* pairs, VF phase)
+static LANE_INLINE VF sineAt(const float* pairs, VF phase)
 {
     if constexpr (Guarded)
         return sineLookup(pairs, phase);
@@ -148,7 +151,7 @@ static inline VF sineAt(const float* pairs, VF phase)
 // grainWindowLookup, with the table of each lane given as its offset in the table block. In a
 // sounding grain u lies in [0, 1), where this is the clamped lookup itself; elsewhere only the
 // entry is clamped, which keeps the read inside the window (the result is not used there).
-static inline VF windowLookup(const float* pairs, VI tableOffset, VF u)
+static LANE_INLINE VF windowLookup(const float* pairs, VI tableOffset, VF u)
 {
     u *= static_cast<float>(windowSteps);
     VI k = toInt(u);
@@ -160,7 +163,7 @@ static inline VF windowLookup(const float* pairs, VI tableOffset, VF u)
 }
 
 // Fractional part of a grain's start phase (GrainOperator::fractionOf).
-static inline VF fractionOf(VF x)
+static LANE_INLINE VF fractionOf(VF x)
 {
     const VI keep = (x < 1000000.0f) & (x > -1000000.0f);
     x = select(keep, x, VF{});
@@ -211,7 +214,7 @@ struct NoiseLanes
 // One sample of the operator in every lane. Guarded: the carrier phase may lie anywhere (it is
 // modulated, or a carrier runs backwards); otherwise it stays in [0, 1).
 template <bool Guarded>
-static inline VF grainSample(GrainLanes& g, const float* sine, const float* windows, VF m)
+static LANE_INLINE VF grainSample(GrainLanes& g, const float* sine, const float* windows, VF m)
 {
     if (g.isSine)
     {
@@ -624,7 +627,9 @@ static bool renderJob(const LaneJob& job)
     // targets need them. The operators from the loop's first to its last run sample by sample,
     // since the destination reads the source's previous samples.
     VF out[8][maxStep];
-    const bool loop = fbSource >= 0 && fbDest >= 0;
+    // Without feedback gain the loop adds nothing (0 times the history), so those operators
+    // run a step at a time as well; the history is still kept for when the gain returns.
+    const bool loop = fbSource >= 0 && fbDest >= 0 && fbGain != 0.0f;
     const int loopFirst = loop ? (fbSource < fbDest ? fbSource : fbDest) : 8;
     const int loopLast = loop ? (fbSource < fbDest ? fbDest : fbSource) : 7;
 
@@ -758,3 +763,5 @@ static bool renderJob(const LaneJob& job)
 }
 
 } // namespace qarv::zoxt::lane_render::LANE_NAMESPACE
+
+#undef LANE_INLINE
