@@ -168,7 +168,9 @@ public:
     std::vector<float> chunkRight;
 
 private:
-    // renderVoices for lane widths above 1.
+    // renderVoices voice after voice (lane width 1), and in lanes (wider).
+    void renderVoicesOneByOne(float* left, float* right, int n, const VoiceData& voice,
+                              const Fseq* seq, const PartParams& params);
     void renderVoicesInLanes(float* left, float* right, int n, const VoiceData& voice,
                              const Fseq* seq, const PartParams& params);
 

@@ -237,17 +237,27 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
     const Fseq* seq = (params.fseq && fseq != nullptr && !fseq->frames.empty()) ? fseq : nullptr;
 
     if (laneWidth > 1 && voiceWork.size() >= static_cast<size_t>(controlStep))
-    {
         renderVoicesInLanes(left, right, n, voice, seq, params);
-    }
     else
+        renderVoicesOneByOne(left, right, n, voice, seq, params);
+
+    const float volumeGain = params.volume * params.volume;
+    for (int i = 0; i < n; ++i)
     {
-        ++controlSerial;
-        ControlShared shared;
-        prepareControl(shared, voice, params);
-        float meters[16] = {};
-        for (PartVoice& v : voices)
-        {
+        left[i] *= volumeGain;
+        right[i] *= volumeGain;
+    }
+}
+
+void Part::renderVoicesOneByOne(float* left, float* right, int n, const VoiceData& voice,
+                                const Fseq* seq, const PartParams& params)
+{
+    ++controlSerial;
+    ControlShared shared;
+    prepareControl(shared, voice, params);
+    float meters[16] = {};
+    for (PartVoice& v : voices)
+    {
         if (!v.active)
             continue;
         for (int s = 0; s < n; s += controlStep)
@@ -265,16 +275,8 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
             continue;
         for (int j = 0; j < 16; ++j)
             meters[j] = std::max(meters[j], v.opGain[j]);
-        }
-        std::memcpy(opLevel, meters, sizeof(opLevel));
     }
-
-    const float volumeGain = params.volume * params.volume;
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] *= volumeGain;
-        right[i] *= volumeGain;
-    }
+    std::memcpy(opLevel, meters, sizeof(opLevel));
 }
 
 void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData& voice,
