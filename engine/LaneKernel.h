@@ -114,8 +114,14 @@ static LANE_INLINE VF sineLookup(const float* pairs, VF phase)
 {
     const VI keep = (phase <= 1000000.0f) & (phase >= -1000000.0f);
     phase = select(keep, phase, VF{});
+#if LANE_WIDTH == 8 && defined(__AVX__)
+    // x - floor(x) is x - trunc(x), plus 1 for a negative x, rounded once just the same (the
+    // first difference is exact); one rounding instruction instead of the four steps.
+    phase -= reinterpret_cast<VF>(_mm256_floor_ps(reinterpret_cast<__m256>(phase)));
+#else
     phase -= toFloat(toInt(phase));
     phase = select(phase < 0.0f, phase + 1.0f, phase);
+#endif
     const VF a = phase * static_cast<float>(sineSteps);
     const VI i = toInt(a);
     const VI inside = i < sineSteps;
