@@ -262,8 +262,17 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
 void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
                               const PartParams& params, const ControlShared& shared)
 {
+    VoiceControlState state;
+    controlHead(v, voice, fseq, params, shared, state);
+    controlOperators(v, voice, params, shared, state);
+    controlTail(v, voice, params, shared, state);
+}
+
+void Part::controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
+                       const PartParams& params, const ControlShared& shared,
+                       VoiceControlState& state)
+{
     const float dt = shared.dt;
-    const float invN = shared.invN;
     const float velocity = v.velocity;
     const float keyFromMiddleC = static_cast<float>(v.key - 60);
 
@@ -301,8 +310,6 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
     const float lfo1 = v.lfo1.step(shared.lfo1Hz, voice.lfo1Wave, dt);
     const float lfo2 = v.lfo2.step(shared.lfo2Hz, voice.lfo2Wave, dt);
     const float pmd = shared.pmd;
-    const float amd = shared.amd;
-    const float fmd = shared.fmd;
 
     v.pitchEg.step(dt);
     const float peg = v.pitchEg.value;
@@ -351,15 +358,46 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
 
     const float noteFreq = 440.0f * v.memo.noteFreq((note - 69.0f) / 12.0f);
 
+    state.noteFreq = noteFreq;
+    state.lfo1 = lfo1;
+    state.lfo2 = lfo2;
+    // Semitones per pitch-modulation step; the depth acts squared.
+    state.pitchMod = pmd * pmd * lfo1 * 12.0f / 7.0f;
+    state.ampSwing = lfo1 + 1.0f;
+    // Operator detune narrows toward high keys, the same for every operator of the note.
+    state.detuneKeyScale = v.memo.detuneKeyScale(keyFromMiddleC * -0.027777778f);
+    state.fseqVelDb = static_cast<float>(params.fseqVelLevel) * 0.375f * (velocity - 1.0f);
+    state.hasFrame = fseq != nullptr;
+    state.frame = frame;
+
+    // Every operator's envelopes move on, in use or not.
+    for (int i = 0; i < PartVoice::numOps; ++i)
+    {
+        v.freqEg[i].step(dt);
+        state.egDb[i] = v.ampEg[i].step(dt);
+    }
+}
+
+void Part::controlOperators(PartVoice& v, const VoiceData& voice, const PartParams& params,
+                            const ControlShared& shared, const VoiceControlState& state)
+{
+    static_cast<void>(params);
+    const float invN = shared.invN;
+    const float velocity = v.velocity;
+    const float keyFromMiddleC = static_cast<float>(v.key - 60);
+    const float amd = shared.amd;
+    const float fmd = shared.fmd;
+    const float lfo1 = state.lfo1;
+    const float noteFreq = state.noteFreq;
+    const FseqFrame& frame = state.frame;
+    const bool hasFrame = state.hasFrame;
     const KnobOffsets& offsets = shared.offsets;
     const float freqBiasCtl = shared.freqBiasCtl;
     const float egBiasCtl = shared.egBiasCtl;
-    // Semitones per pitch-modulation step; the depth acts squared.
-    const float pitchMod = pmd * pmd * lfo1 * 12.0f / 7.0f;
-    const float ampSwing = lfo1 + 1.0f;
-    // Operator detune narrows toward high keys, the same for every operator of the note.
-    const float detuneKeyScale = v.memo.detuneKeyScale(keyFromMiddleC * -0.027777778f);
-    const float fseqVelDb = static_cast<float>(params.fseqVelLevel) * 0.375f * (velocity - 1.0f);
+    const float pitchMod = state.pitchMod;
+    const float ampSwing = state.ampSwing;
+    const float detuneKeyScale = state.detuneKeyScale;
+    const float fseqVelDb = state.fseqVelDb;
     const float fseqSmooth = shared.fseqSmooth;
 
     for (int i = 0; i < PartVoice::numVoiced; ++i)
@@ -368,11 +406,10 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
         {
             const VoicedOp& op = voice.ops[i];
             Exp2Memo* exp2 = v.memo.voiced[i];
-            v.freqEg[i].step(dt);
-            const float egDb = v.ampEg[i].step(dt);
+            const float egDb = state.egDb[i];
 
             const float pm = static_cast<float>(op.pitchMod) * pitchMod;
-            const bool fromSeq = fseq != nullptr && op.fseq;
+            const bool fromSeq = hasFrame && op.fseq;
             const int track = op.fseqTrack & 7;
 
             // An operator the voice does not use costs no set-up; only its envelopes run on.
@@ -462,9 +499,8 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
             const UnvoicedOp& nop = voice.nops[i];
             Exp2Memo* exp2 = v.memo.unvoiced[i];
             const int n = 8 + i;
-            v.freqEg[n].step(dt);
-            const float egDb = v.ampEg[n].step(dt);
-            const bool fromSeq = fseq != nullptr && nop.fseq;
+            const float egDb = state.egDb[n];
+            const bool fromSeq = hasFrame && nop.fseq;
             // An unvoiced operator follows the track of the voiced operator with its index.
             const int track = voice.ops[i].fseqTrack & 7;
 
@@ -531,6 +567,16 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
             rampGain(v, n, gain, invN, v.silentUnvoiced, i, inUse);
         }
     }
+
+}
+
+void Part::controlTail(PartVoice& v, const VoiceData& voice, const PartParams& params,
+                       const ControlShared& shared, const VoiceControlState& state)
+{
+    const float dt = shared.dt;
+    const float velocity = v.velocity;
+    const float lfo1 = state.lfo1;
+    const float lfo2 = state.lfo2;
 
     v.voicedGain = shared.voicedGain;
     v.noiseGain = shared.noiseGain;

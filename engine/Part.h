@@ -56,6 +56,22 @@ struct ControlShared
     float panLeft = 0.70710678f, panRight = 0.70710678f;
 };
 
+// What the first part of a voice's control step hands to its operators: the note, the LFOs,
+// the sequence frame and the levels of the envelopes, which have already moved on.
+struct VoiceControlState
+{
+    float noteFreq = 0.0f;
+    float lfo1 = 0.0f;
+    float lfo2 = 0.0f;
+    float pitchMod = 0.0f; // semitones per pitch-modulation step
+    float ampSwing = 1.0f; // 0..2
+    float detuneKeyScale = 1.0f;
+    float fseqVelDb = 0.0f;
+    float egDb[16] = {}; // amplitude envelopes, 0..7 voiced, 8..15 unvoiced
+    bool hasFrame = false;
+    FseqFrame frame;
+};
+
 // The current algorithm turned into what the per-sample loop walks; rebuilt at every render
 // call from the voice and shared by all voices of that call.
 struct AlgorithmRouting
@@ -133,6 +149,16 @@ public:
                             const PartParams& params, const ControlShared& shared);
     void prepareControl(ControlShared& shared, const VoiceData& voice,
                         const PartParams& params) const;
+    // The three parts of a voice's control step: portamento, LFOs, pitch, sequence and the
+    // envelopes; the operators' frequencies, set-ups and gain ramps; filter, pan and the end
+    // of the voice.
+    void controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
+                     const PartParams& params, const ControlShared& shared,
+                     VoiceControlState& state);
+    void controlOperators(PartVoice& v, const VoiceData& voice, const PartParams& params,
+                          const ControlShared& shared, const VoiceControlState& state);
+    void controlTail(PartVoice& v, const VoiceData& voice, const PartParams& params,
+                     const ControlShared& shared, const VoiceControlState& state);
     void setControlStep(ControlShared& shared, float dt) const;
     void renderVoice(PartVoice& v, const VoiceData& voice, const PartParams& params, float* left,
                      float* right, int n);
