@@ -212,6 +212,7 @@ void Part::prepareControl(ControlShared& s, const VoiceData& voice,
         s.unvoicedBandwidth[i] = static_cast<int32_t>(bw);
         s.unvoicedAmpMod[i] = ampModTable[nop.ampMod & 7] * 1.5f;
         s.unvoicedFixed[i] = fixedFrequency(nop.coarse, nop.fine);
+        s.voicedFixed[i] = fixedFrequency(op.coarse, op.fine);
     }
 
     // Voiced/unvoiced balance, then the solo modes.
@@ -444,7 +445,7 @@ void Part::controlOperators(PartVoice& v, const VoiceData& voice, const PartPara
                         static_cast<float>(op.freqMod) * 0.142857164f * fmd * lfo1 +
                         static_cast<float>(op.noteScale) * keyFromMiddleC * 0.00084175088f +
                         offsets.frequency[0][i] / 12.0f;
-                    f = exp2[0](x) * v.memo.voicedFixed[i](op.coarse, op.fine);
+                    f = exp2[0](x) * shared.voicedFixed[i];
                     nf = exp2[2]((static_cast<float>(op.transpose) + (op.form == 7 ? pm : 0.0f)) /
                                  12.0f) *
                          noteFreq;

@@ -43,6 +43,14 @@ int widestLanes()
     return lanes;
 }
 
+void control(const ControlLaneJob& job, int lanes)
+{
+    if (lanes >= 8 && widestLanes() >= 8)
+        control8(job);
+    else
+        control4(job);
+}
+
 bool render(const LaneJob& job, int lanes)
 {
     if (lanes >= 8 && widestLanes() >= 8)

@@ -7,6 +7,9 @@ namespace qarv::zoxt
 
 struct PartVoice;
 struct AlgorithmRouting;
+struct ControlShared;
+struct VoiceControlState;
+struct VoiceData;
 
 // The voices of a part share their algorithm's routing, so several of them can run side by side
 // in the lanes of one SIMD register: lane l computes voice l of a group exactly as the voice's
@@ -32,6 +35,24 @@ struct LaneJob
     float* right = nullptr;
     int n = 0; // samples, 1..16
 };
+
+// The operator part of one control step (Part::controlOperators) for up to maxLanes voices.
+struct ControlLaneJob
+{
+    PartVoice* voices[LaneJob::maxLanes] = {};
+    const VoiceControlState* states[LaneJob::maxLanes] = {};
+    int count = 0;
+    const VoiceData* voice = nullptr;
+    const ControlShared* shared = nullptr;
+    const AlgorithmRouting* routing = nullptr;
+    float sampleRate = 48000.0f;
+};
+
+// Runs the job with `lanes` lanes (as render()); every voice ends up exactly as
+// Part::controlOperators would leave it.
+void control(const ControlLaneJob& job, int lanes);
+void control4(const ControlLaneJob& job);
+void control8(const ControlLaneJob& job);
 
 // The shared table block with each entry beside its successor: float 2i is entry i, float
 // 2i + 1 entry i + 1. A linear interpolation then needs one 64-bit load per lane instead of

@@ -16,6 +16,11 @@ bool render8(const LaneJob& job)
     return avx2::renderJob(job);
 }
 
+void control8(const ControlLaneJob& job)
+{
+    avx2::controlJob(job);
+}
+
 bool avx2Compiled()
 {
     return true;
@@ -31,6 +36,8 @@ bool render8(const LaneJob&)
 {
     return false;
 }
+
+void control8(const ControlLaneJob&) {}
 
 bool avx2Compiled()
 {

@@ -12,4 +12,9 @@ bool render4(const LaneJob& job)
 {
     return baseline::renderJob(job);
 }
+
+void control4(const ControlLaneJob& job)
+{
+    baseline::controlJob(job);
+}
 } // namespace qarv::zoxt::lane_render

@@ -50,6 +50,7 @@ struct ControlShared
     int32_t unvoicedBandwidth[8] = {};
     float unvoicedAmpMod[8] = {};
     float unvoicedFixed[8] = {}; // Hz
+    float voicedFixed[8] = {};   // Hz, fixed-mode frequency of the coarse and fine settings
     float voicedGain = 1.0f, noiseGain = 1.0f;
     float fegDepth = 0.0f, lfo1FilterDepth = 0.0f, lfo2FilterDepth = 0.0f;
     float cutoffCtl = 0.0f, cutoffBase = 0.0f;

@@ -302,6 +302,7 @@ void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData
     ++controlSerial;
     ControlShared shared;
     prepareControl(shared, voice, params);
+    VoiceControlState controlStates[maxVoices];
 
     for (int s = 0; s < n && count > 0; s += controlStep)
     {
@@ -309,8 +310,31 @@ void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData
         const float dt = static_cast<float>(k) / sampleRate;
         if (!(shared.dt == dt))
             setControlStep(shared, dt);
+        // The control step in its three parts; the operators' part runs in lanes as well.
         for (int c = 0; c < count; ++c)
-            updateVoiceControl(*sounding[c], voice, seq, params, shared);
+            controlHead(*sounding[c], voice, seq, params, shared, controlStates[c]);
+        for (int first = 0; first < count; first += laneWidth)
+        {
+            lane_render::ControlLaneJob control;
+            control.count = std::min(laneWidth, count - first);
+            control.voice = &voice;
+            control.shared = &shared;
+            control.routing = &routing;
+            control.sampleRate = sampleRate;
+            for (int c = 0; c < control.count; ++c)
+            {
+                control.voices[c] = sounding[first + c];
+                control.states[c] = &controlStates[first + c];
+            }
+            if (control.count >= fewestLaneVoices)
+                lane_render::control(control, laneWidth);
+            else
+                for (int c = 0; c < control.count; ++c)
+                    controlOperators(*control.voices[c], voice, params, shared,
+                                     *control.states[c]);
+        }
+        for (int c = 0; c < count; ++c)
+            controlTail(*sounding[c], voice, params, shared, controlStates[c]);
 
         job.left = left + s;
         job.right = right + s;

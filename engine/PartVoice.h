@@ -104,7 +104,6 @@ struct PartVoice
         Exp2Memo voiced[numVoiced][4];
         // Unvoiced: fixed-frequency modulation, gain.
         Exp2Memo unvoiced[numVoiced][2];
-        FixedFrequencyMemo voicedFixed[numVoiced];
     };
     ControlMemo memo;
 
