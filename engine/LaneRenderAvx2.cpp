@@ -7,7 +7,9 @@
 
 #define LANE_NAMESPACE avx2
 #define LANE_WIDTH 8
-#include "LaneKernel.h"
+#include "LaneRenderKernel.h"
+#include "LaneControlKernel.h"
+#undef LANE_INLINE
 
 namespace qarv::zoxt::lane_render
 {

@@ -4,7 +4,9 @@
 
 #define LANE_NAMESPACE baseline
 #define LANE_WIDTH 4
-#include "LaneKernel.h"
+#include "LaneRenderKernel.h"
+#include "LaneControlKernel.h"
+#undef LANE_INLINE
 
 namespace qarv::zoxt::lane_render
 {
