@@ -72,19 +72,61 @@ VoiceData laneVoice(int algorithm, FormSet forms, bool modulated)
             op.eg.level[2] = 0;
             op.eg.time[1] = 60;
         }
+        // Every way to a frequency: ratio, fixed, sequence tracks; frequency envelopes.
+        op.fixed = i % 4 == 3;
+        op.fine = 7 * i;
+        op.detune = i - 7;
+        op.freqMod = i % 4;
+        op.noteScale = 10 * i;
+        op.feg[0] = i % 2 == 0 ? 20 : 0;
+        op.feg[1] = -10;
+        op.feg[2] = 40;
+        op.feg[3] = 60;
+        op.fseq = i % 2 == 0;
+        op.fseqTrack = 7 - i;
         UnvoicedOp& nop = voice.nops[i];
-        nop.level = i % 3 == 1 ? 85 : 0;
+        nop.level = i % 3 == 1 || i == 7 ? 85 : 0;
         nop.coarse = 24 + i;
         nop.bandwidth = 15 * i;
         nop.resonance = i;
+        nop.mode = i % 3; // normal, linked to the note, linked to the formant operator
+        nop.freqMod = 2;
+        nop.fseq = i == 4;
+        nop.feg[0] = -15;
+        nop.feg[1] = 25;
     }
+    for (int s = 0; s < 5; ++s)
+        voice.formantKnob[s] = KnobSlot{1 + s % 3, s % 2, 2 * s, 40 - 15 * s};
     return voice;
+}
+
+// A sequence whose formants and levels move from frame to frame.
+Fseq movingSequence()
+{
+    Fseq fseq;
+    fseq.frames.resize(40);
+    for (size_t f = 0; f < fseq.frames.size(); ++f)
+    {
+        FseqFrame& frame = fseq.frames[f];
+        frame.pitch = 100.0f + 3.0f * static_cast<float>(f);
+        for (int k = 0; k < 8; ++k)
+        {
+            frame.voicedFreq[k] = 250.0f * static_cast<float>(k + 1) + 20.0f * static_cast<float>(f);
+            frame.unvoicedFreq[k] = 2000.0f + 100.0f * static_cast<float>(k) - 10.0f * static_cast<float>(f);
+            frame.voicedLevel[k] = static_cast<uint8_t>((f * 7 + static_cast<size_t>(k) * 13) % 128);
+            frame.unvoicedLevel[k] = static_cast<uint8_t>(127 - (f * 5) % 60);
+        }
+    }
+    fseq.loopStart = 5;
+    fseq.loopEnd = 30;
+    fseq.loopMode = 1;
+    return fseq;
 }
 
 // Renders the whole part (effects included) for `voices` notes, held, then released in turn,
 // in host blocks of `block` samples.
 std::vector<float> renderPart(const VoiceData& voice, int lanes, int voices, int block,
-                              int length)
+                              int length, const Fseq* fseq = nullptr)
 {
     Part part;
     part_rig::prepareDry(part);
@@ -93,6 +135,13 @@ std::vector<float> renderPart(const VoiceData& voice, int lanes, int voices, int
     part.partParams.filter = true;
     part.partParams.volume = 0.3f;
     part.fxParams.revType = 0;
+    part.partParams.fseq = fseq != nullptr;
+    part.partParams.fseqSmooth = true;
+    part.partParams.formant = 40;
+    part.partParams.mwDest = 3; // the wheel deepens the LFO's operator frequency modulation
+    part.partParams.mwDepth = 50;
+    part.modWheel = 0.6f;
+    part.pitchBend = -0.3f;
     std::vector<float> left(static_cast<size_t>(length)), right(static_cast<size_t>(length));
     for (int k = 0; k < voices; ++k)
         part.noteOn(30 + 3 * k, 40 + 2 * k, voice, part.partParams);
@@ -101,7 +150,7 @@ std::vector<float> renderPart(const VoiceData& voice, int lanes, int voices, int
     while (pos < length)
     {
         const int m = std::min(block, length - pos);
-        part.render(left.data() + pos, right.data() + pos, m, voice, nullptr);
+        part.render(left.data() + pos, right.data() + pos, m, voice, fseq);
         pos += m;
         // Past the first third, release one note per block: voices end at different times.
         if (pos > length / 3 && released < voices)
@@ -136,6 +185,7 @@ TEST(VoiceLanes, EveryAlgorithmMatchesTheVoiceByVoiceRender)
     const int blocks[] = {16, 256, 1024};
     const FormSet formSets[] = {FormSet::mixed, FormSet::twoGrain, FormSet::sines,
                                 FormSet::formants};
+    const Fseq sequence = movingSequence();
     int cases = 0;
     for (int algorithm = 0; algorithm < numAlgorithms; ++algorithm)
     {
@@ -148,10 +198,14 @@ TEST(VoiceLanes, EveryAlgorithmMatchesTheVoiceByVoiceRender)
             const int block = blocks[which % 3];
             const VoiceData voice = laneVoice(algorithm, forms, which % 5 != 0);
             const int length = voices >= 32 ? 1024 : 2048;
-            const std::vector<float> reference = renderPart(voice, 1, voices, block, length);
+            // Every third case plays a sequence.
+            const Fseq* seq = which % 3 == 1 ? &sequence : nullptr;
+            const std::vector<float> reference =
+                renderPart(voice, 1, voices, block, length, seq);
             for (int lanes : laneWidths())
             {
-                const std::vector<float> lanesOut = renderPart(voice, lanes, voices, block, length);
+                const std::vector<float> lanesOut =
+                    renderPart(voice, lanes, voices, block, length, seq);
                 EXPECT_LT(errorDb(reference, lanesOut), -100.0)
                     << "algorithm " << algorithm + 1 << " forms " << static_cast<int>(forms)
                     << " voices " << voices << " block " << block << " lanes " << lanes;
@@ -170,9 +224,12 @@ TEST(VoiceLanes, FeedbackAcrossOperatorsAtEveryVoiceCountAndBlockSize)
             for (int block : {16, 256, 1024})
             {
                 const VoiceData voice = laneVoice(algorithm, FormSet::mixed, true);
-                const std::vector<float> reference = renderPart(voice, 1, voices, block, 1024);
+                const Fseq sequence = movingSequence();
+                const std::vector<float> reference =
+                    renderPart(voice, 1, voices, block, 1024, &sequence);
                 for (int lanes : laneWidths())
-                    EXPECT_LT(errorDb(reference, renderPart(voice, lanes, voices, block, 1024)),
+                    EXPECT_LT(errorDb(reference,
+                                      renderPart(voice, lanes, voices, block, 1024, &sequence)),
                               -100.0)
                         << "algorithm " << algorithm + 1 << " voices " << voices << " block "
                         << block << " lanes " << lanes;
