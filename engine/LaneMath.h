@@ -129,17 +129,15 @@ static LANE_INLINE VF sineLookup(const float* pairs, VF phase)
     return select(inside, t0 + (t1 - t0) * (a - toFloat(i)), t0);
 }
 
-// sineLookup for phases known to lie in [0, 1) in the lanes that count: the same value there
-// without the guards. The entry is clamped all the same, so that lanes whose result is thrown
-// away cannot read outside the table.
+// sineLookup for phases known to lie in [0, 1] in every lane (the callers check): the same
+// value without the guards. A phase of exactly 1 reads the pair after the period, still inside
+// the table block; only a lane whose result is thrown away can get there.
 static LANE_INLINE VF sineInCycle(const float* pairs, VF phase)
 {
     const VF a = phase * static_cast<float>(sineSteps);
     const VI i = toInt(a);
-    VI j = selectInt(i > 0, i, VI{});
-    j = selectInt(j < sineSteps - 1, j, splatInt(sineSteps - 1));
     VF t0, t1;
-    gatherPair(pairs, j, t0, t1);
+    gatherPair(pairs, i, t0, t1);
     return t0 + (t1 - t0) * (a - toFloat(i));
 }
 
@@ -159,8 +157,14 @@ static LANE_INLINE VF windowLookup(const float* pairs, VI tableOffset, VF u)
 {
     u *= static_cast<float>(windowSteps);
     VI k = toInt(u);
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+    k = reinterpret_cast<VI>(_mm256_min_epi32(
+        _mm256_max_epi32(reinterpret_cast<__m256i>(k), _mm256_setzero_si256()),
+        _mm256_set1_epi32(windowSteps)));
+#else
     k = selectInt(k > 0, k, VI{});
     k = selectInt(k < windowSteps, k, splatInt(windowSteps));
+#endif
     VF w0, w1;
     gatherPair(pairs, tableOffset + k, w0, w1);
     return w0 + (u - toFloat(k)) * (w1 - w0);

@@ -150,13 +150,13 @@ static bool loadGrain(GrainLanes& g, const LaneJob& job, int j, uint32_t runMask
             }
         }
         const PartVoice& v = *job.voices[l];
-        if (runs)
-        {
-            const auto inUnit = [](float x) { return x >= 0.0f && x < 1.0f; };
-            inCycle = inCycle && op->carrierInc >= 0.0f && op->carrierInc <= 0.5f &&
-                      inUnit(op->sinePhase) && (!op->grain[0].active || inUnit(op->grain[0].phase)) &&
-                      (!op->grain[1].active || inUnit(op->grain[1].phase));
-        }
+        // Every lane computes, so every lane's phases must stay in [0, 1) for the lookups
+        // without guards: slots without a grain move on too, and new grains start in the cycle
+        // when the carrier does not run backwards.
+        const auto inUnit = [](float x) { return x >= 0.0f && x < 1.0f; };
+        inCycle = inCycle && op->carrierInc >= 0.0f && op->carrierInc <= 0.5f &&
+                  inUnit(op->sinePhase) && inUnit(op->grain[0].phase) &&
+                  inUnit(op->grain[1].phase);
         g.clock[l] = op->grainClock;
         g.sinePhase[l] = op->sinePhase;
         g.lastOutput[l] = op->lastOutput;
@@ -264,9 +264,8 @@ static void addNoise(const LaneJob& job, uint32_t runMasks[8], const float* sine
             b.phaseInc[l] = op.phaseInc;
             b.gain[l] = v.opGain[8 + k];
             b.step[l] = v.opGainStep[8 + k];
-            if (b.run[l])
-                inCycle = inCycle && op.phaseInc >= 0.0f && op.phaseInc <= 0.5f &&
-                          op.phase >= 0.0f && op.phase < 1.0f;
+            inCycle = inCycle && op.phaseInc >= 0.0f && op.phaseInc <= 0.5f &&
+                      op.phase >= 0.0f && op.phase < 1.0f;
         }
         if (inCycle)
             runNoise<false>(b, sine, noise, n);
