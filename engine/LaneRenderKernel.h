@@ -11,6 +11,8 @@
 
 #include "LaneMath.h"
 
+#include <cstddef>
+
 namespace qarv::zoxt::lane_render::LANE_NAMESPACE
 {
 
@@ -27,6 +29,7 @@ struct GrainLanes
     bool isSine;
     bool anyRun;
     bool inCycle; // every lane that runs keeps its carrier phases in [0, 1) without modulation
+    VI flagsWord; // the record's word of form flags, as read (written back unchanged)
     int32_t firstOffset;  // window table offsets in the window block
     int32_t secondOffset; // used past the middle of a grain when the form switches windows
 };
@@ -109,54 +112,159 @@ static LANE_INLINE VF grainSample(GrainLanes& g, const float* sine, const float*
 }
 
 // Loads operator j of every voice of the job; false when the voices disagree in a shared set-up.
+// The voices' shared operator set-up (form, windows) for operator j: false when the lanes that
+// run it disagree, which the lanes cannot render together.
+static bool sharedSetup(GrainLanes& g, const LaneJob& job, int j, uint32_t runMask)
+{
+    int first = -1;
+    for (int l = 0; l < job.count; ++l)
+    {
+        if (!((runMask >> l) & 1u))
+            continue;
+        const GrainOperator& op = job.voices[l]->ops[j];
+        const int32_t firstOffset = sineSize + op.window * windowStride;
+        const int32_t secondOffset =
+            op.halfSwitch ? sineSize + op.secondHalfWindow * windowStride : firstOffset;
+        if (first < 0)
+        {
+            first = l;
+            g.isSine = op.isSine != 0;
+            g.firstOffset = firstOffset;
+            g.secondOffset = secondOffset;
+        }
+        else if (g.isSine != (op.isSine != 0) ||
+                 (!g.isSine && (g.firstOffset != firstOffset || g.secondOffset != secondOffset)))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+// The operator records are read and written as rows of eight 32-bit words and turned into
+// lanes by transposition, which is much cheaper than moving each field of each voice alone.
+// This depends on the record's layout, checked here.
+static_assert(sizeof(GrainOperator::Grain) == 16 && offsetof(GrainOperator, grain) == 0 &&
+                  offsetof(GrainOperator, nextGrain) == 32 &&
+                  offsetof(GrainOperator, parity) == 36 &&
+                  offsetof(GrainOperator, grainClock) == 40 &&
+                  offsetof(GrainOperator, sinePhase) == 44 &&
+                  offsetof(GrainOperator, lastOutput) == 48 &&
+                  offsetof(GrainOperator, isSine) == 52 &&
+                  offsetof(GrainOperator, oddHarmonics) == 54 &&
+                  offsetof(GrainOperator, invSampleRate) == 56 &&
+                  offsetof(GrainOperator, grainRateInc) == 60 &&
+                  offsetof(GrainOperator, grainPeriod) == 64 &&
+                  offsetof(GrainOperator, invGrainLength) == 68 &&
+                  offsetof(GrainOperator, carrierInc) == 72 &&
+                  offsetof(GrainOperator, carrierFreq) == 76 &&
+                  offsetof(GrainOperator, startPhase) == 80 && sizeof(GrainOperator) == 92,
+              "the lanes read GrainOperator as rows of words");
+
+// Rows r[l] become columns r[k] (element l of column k is word k of row l).
+static LANE_INLINE void transpose8(__m256 r[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+static LANE_INLINE VF asVF(__m256 x)
+{
+    return reinterpret_cast<VF>(x);
+}
+
+static LANE_INLINE VI asVI(__m256 x)
+{
+    return reinterpret_cast<VI>(x);
+}
+#endif
+
+// Loads operator j of every voice of the job; false when the voices disagree in a shared set-up.
 static bool loadGrain(GrainLanes& g, const LaneJob& job, int j, uint32_t runMask)
 {
     g = GrainLanes{};
     g.anyRun = runMask != 0;
     if (!g.anyRun)
         return true; // nothing of it runs: no need to look at it
-    int first = -1;
-    bool inCycle = true;
+    if (!sharedSetup(g, job, j, runMask))
+        return false;
+    for (int l = 0; l < job.count; ++l)
+    {
+        g.run[l] = ((runMask >> l) & 1u) ? -1 : 0;
+        g.gain[l] = job.voices[l]->opGain[j];
+        g.step[l] = job.voices[l]->opGainStep[j];
+    }
+
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+    // Lanes without a voice read zeros: no grain, no clock, phases at 0.
+    alignas(32) static const float none[24] = {};
+    __m256 a[8], b[8], c[8];
     for (int l = 0; l < W; ++l)
     {
-        const bool real = l < job.count;
-        const GrainOperator* op = real ? &job.voices[l]->ops[j] : nullptr;
-        const bool runs = (runMask >> l) & 1u;
-        g.run[l] = runs ? -1 : 0;
-        if (!real)
-        {
-            g.invSampleRate[l] = 0.0f;
-            g.period[l] = 1.0f;
-            g.invLength[l] = 1.0f;
-            continue;
-        }
-        if (runs)
-        {
-            const int32_t firstOffset = sineSize + op->window * windowStride;
-            const int32_t secondOffset =
-                op->halfSwitch ? sineSize + op->secondHalfWindow * windowStride : firstOffset;
-            if (first < 0)
-            {
-                first = l;
-                g.isSine = op->isSine != 0;
-                g.firstOffset = firstOffset;
-                g.secondOffset = secondOffset;
-            }
-            else if (g.isSine != (op->isSine != 0) ||
-                     (!g.isSine &&
-                      (g.firstOffset != firstOffset || g.secondOffset != secondOffset)))
-            {
-                return false;
-            }
-        }
-        const PartVoice& v = *job.voices[l];
-        // Every lane computes, so every lane's phases must stay in [0, 1) for the lookups
-        // without guards: slots without a grain move on too, and new grains start in the cycle
-        // when the carrier does not run backwards.
-        const auto inUnit = [](float x) { return x >= 0.0f && x < 1.0f; };
-        inCycle = inCycle && op->carrierInc >= 0.0f && op->carrierInc <= 0.5f &&
-                  inUnit(op->sinePhase) && inUnit(op->grain[0].phase) &&
-                  inUnit(op->grain[1].phase);
+        const float* row = l < job.count
+                               ? reinterpret_cast<const float*>(&job.voices[l]->ops[j])
+                               : none;
+        a[l] = _mm256_loadu_ps(row);
+        b[l] = _mm256_loadu_ps(row + 8);
+        // The record's last word is its 23rd; the 24th read here belongs to whatever follows
+        // it in the voice (the next operator or the noise operators) and is not used.
+        c[l] = _mm256_loadu_ps(row + 16);
+    }
+    transpose8(a);
+    transpose8(b);
+    transpose8(c);
+    // The active flags are bytes whose padding is not ours to rely on.
+    g.active0 = (asVI(a[0]) & 0xff) != 0;
+    g.age0 = asVF(a[1]);
+    g.scale0 = asVF(a[2]);
+    g.phase0 = asVF(a[3]);
+    g.active1 = (asVI(a[4]) & 0xff) != 0;
+    g.age1 = asVF(a[5]);
+    g.scale1 = asVF(a[6]);
+    g.phase1 = asVF(a[7]);
+    g.next = asVI(b[0]);
+    g.parity = asVI(b[1]);
+    g.clock = asVF(b[2]);
+    g.sinePhase = asVF(b[3]);
+    g.lastOutput = asVF(b[4]);
+    g.oddHarmonics = ((asVI(b[5]) >> 16) & 0xff) != 0;
+    g.invSampleRate = asVF(b[6]);
+    g.rateInc = asVF(b[7]);
+    g.period = asVF(c[0]);
+    g.invLength = asVF(c[1]);
+    g.carrierInc = asVF(c[2]);
+    g.carrierFreq = asVF(c[3]);
+    g.startPhase = asVF(c[4]);
+    // Words 0 to 7 and 8 to 15 go back whole when the lanes are stored; keep the untouched
+    // ones of the second row.
+    g.flagsWord = asVI(b[5]);
+#else
+    for (int l = 0; l < job.count; ++l)
+    {
+        const GrainOperator* op = &job.voices[l]->ops[j];
         g.clock[l] = op->grainClock;
         g.sinePhase[l] = op->sinePhase;
         g.lastOutput[l] = op->lastOutput;
@@ -178,10 +286,20 @@ static bool loadGrain(GrainLanes& g, const LaneJob& job, int j, uint32_t runMask
         g.carrierInc[l] = op->carrierInc;
         g.carrierFreq[l] = op->carrierFreq;
         g.startPhase[l] = op->startPhase;
-        g.gain[l] = v.opGain[j];
-        g.step[l] = v.opGainStep[j];
     }
-    g.inCycle = inCycle;
+#endif
+
+    // Every lane computes, so every lane's phases must stay in [0, 1) for the lookups without
+    // guards: slots without a grain move on too, and new grains start in the cycle when the
+    // carrier does not run backwards. Lanes without a voice hold zeros, which pass.
+    const VI inUnit = (g.sinePhase >= 0.0f) & (g.sinePhase < 1.0f) & (g.phase0 >= 0.0f) &
+                      (g.phase0 < 1.0f) & (g.phase1 >= 0.0f) & (g.phase1 < 1.0f) &
+                      (g.carrierInc >= 0.0f) & (g.carrierInc <= 0.5f);
+    VI all = inUnit;
+    int32_t every = -1;
+    for (int l = 0; l < W; ++l)
+        every &= all[l];
+    g.inCycle = every != 0;
     return true;
 }
 
@@ -189,6 +307,30 @@ static void storeGrain(const GrainLanes& g, const LaneJob& job, int j)
 {
     if (!g.anyRun)
         return;
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+    __m256 a[8] = {
+        reinterpret_cast<__m256>(g.active0 & 1), reinterpret_cast<__m256>(g.age0),
+        reinterpret_cast<__m256>(g.scale0),      reinterpret_cast<__m256>(g.phase0),
+        reinterpret_cast<__m256>(g.active1 & 1), reinterpret_cast<__m256>(g.age1),
+        reinterpret_cast<__m256>(g.scale1),      reinterpret_cast<__m256>(g.phase1)};
+    __m256 b[8] = {
+        reinterpret_cast<__m256>(g.next),          reinterpret_cast<__m256>(g.parity),
+        reinterpret_cast<__m256>(g.clock),         reinterpret_cast<__m256>(g.sinePhase),
+        reinterpret_cast<__m256>(g.lastOutput),    reinterpret_cast<__m256>(g.flagsWord),
+        reinterpret_cast<__m256>(g.invSampleRate), reinterpret_cast<__m256>(g.rateInc)};
+    transpose8(a);
+    transpose8(b);
+    for (int l = 0; l < job.count; ++l)
+    {
+        if (!g.run[l])
+            continue;
+        PartVoice& v = *job.voices[l];
+        float* row = reinterpret_cast<float*>(&v.ops[j]);
+        _mm256_storeu_ps(row, a[l]);
+        _mm256_storeu_ps(row + 8, b[l]);
+        v.opGain[j] = g.gain[l];
+    }
+#else
     for (int l = 0; l < job.count; ++l)
     {
         if (!g.run[l])
@@ -210,6 +352,7 @@ static void storeGrain(const GrainLanes& g, const LaneJob& job, int j)
         op.grain[1].phase = g.phase1[l];
         v.opGain[j] = g.gain[l];
     }
+#endif
 }
 
 template <bool Guarded>
