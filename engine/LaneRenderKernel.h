@@ -200,6 +200,11 @@ static LANE_INLINE VI asVI(__m256 x)
 {
     return reinterpret_cast<VI>(x);
 }
+
+static LANE_INLINE __m256 asVFm(VF x)
+{
+    return reinterpret_cast<__m256>(x);
+}
 #endif
 
 // Loads operator j of every voice of the job; false when the voices disagree in a shared set-up.
@@ -379,6 +384,18 @@ static inline void runNoise(NoiseLanes& b, const float* sine, VF* noise, int n)
     }
 }
 
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+static_assert(offsetof(NoiseOperator, seed) == 0 && offsetof(NoiseOperator, smooth1) == 4 &&
+                  offsetof(NoiseOperator, smooth2) == 8 && offsetof(NoiseOperator, phase) == 12 &&
+                  offsetof(NoiseOperator, previous) == 16 &&
+                  offsetof(NoiseOperator, output) == 20 &&
+                  offsetof(NoiseOperator, coefficient) == 24 &&
+                  offsetof(NoiseOperator, noiseGain) == 28 &&
+                  offsetof(NoiseOperator, toneGain) == 32 &&
+                  offsetof(NoiseOperator, phaseInc) == 36 && sizeof(NoiseOperator) == 40,
+              "the lanes read NoiseOperator as rows of words");
+#endif
+
 // Adds the noise bands of every lane into noise[0..n), band after band.
 static void addNoise(const LaneJob& job, uint32_t runMasks[8], const float* sine, VF* noise, int n)
 {
@@ -387,14 +404,42 @@ static void addNoise(const LaneJob& job, uint32_t runMasks[8], const float* sine
         if (runMasks[k] == 0)
             continue;
         NoiseLanes b{};
-        // While every running band's phase stays in [0, 1) (centres from 0 to the Nyquist
-        // limit: the usual case) the lookups need no guard.
-        bool inCycle = true;
         for (int l = 0; l < job.count; ++l)
         {
             const PartVoice& v = *job.voices[l];
-            const NoiseOperator& op = v.nops[k];
             b.run[l] = ((runMasks[k] >> l) & 1u) ? -1 : 0;
+            b.gain[l] = v.opGain[8 + k];
+            b.step[l] = v.opGainStep[8 + k];
+        }
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+        // Rows of the first eight words (seed to noise gain) and of the last two (the words
+        // after them belong to whatever follows in the voice and are not used).
+        alignas(32) static const float none[16] = {};
+        __m256 first[8], second[8];
+        for (int l = 0; l < W; ++l)
+        {
+            const float* row = l < job.count
+                                   ? reinterpret_cast<const float*>(&job.voices[l]->nops[k])
+                                   : none;
+            first[l] = _mm256_loadu_ps(row);
+            second[l] = _mm256_loadu_ps(row + 8);
+        }
+        transpose8(first);
+        transpose8(second);
+        b.seed = reinterpret_cast<VU>(first[0]);
+        b.smooth1 = asVF(first[1]);
+        b.smooth2 = asVF(first[2]);
+        b.phase = asVF(first[3]);
+        b.previous = asVF(first[4]);
+        b.output = asVF(first[5]);
+        b.coefficient = asVF(first[6]);
+        b.noiseGain = asVF(first[7]);
+        b.toneGain = asVF(second[0]);
+        b.phaseInc = asVF(second[1]);
+#else
+        for (int l = 0; l < job.count; ++l)
+        {
+            const NoiseOperator& op = job.voices[l]->nops[k];
             b.seed[l] = op.seed;
             b.smooth1[l] = op.smooth1;
             b.smooth2[l] = op.smooth2;
@@ -405,15 +450,35 @@ static void addNoise(const LaneJob& job, uint32_t runMasks[8], const float* sine
             b.noiseGain[l] = op.noiseGain;
             b.toneGain[l] = op.toneGain;
             b.phaseInc[l] = op.phaseInc;
-            b.gain[l] = v.opGain[8 + k];
-            b.step[l] = v.opGainStep[8 + k];
-            inCycle = inCycle && op.phaseInc >= 0.0f && op.phaseInc <= 0.5f &&
-                      op.phase >= 0.0f && op.phase < 1.0f;
         }
-        if (inCycle)
+#endif
+        // While every band's phase stays in [0, 1) (centres from 0 to the Nyquist limit: the
+        // usual case) the lookups need no guard. Lanes without a voice hold zeros, which pass.
+        const VI inUnit = (b.phaseInc >= 0.0f) & (b.phaseInc <= 0.5f) & (b.phase >= 0.0f) &
+                          (b.phase < 1.0f);
+        int32_t every = -1;
+        for (int l = 0; l < W; ++l)
+            every &= inUnit[l];
+        if (every != 0)
             runNoise<false>(b, sine, noise, n);
         else
             runNoise<true>(b, sine, noise, n);
+
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+        __m256 rows[8] = {reinterpret_cast<__m256>(b.seed), asVFm(b.smooth1),
+                          asVFm(b.smooth2),                 asVFm(b.phase),
+                          asVFm(b.previous),                asVFm(b.output),
+                          asVFm(b.coefficient),             asVFm(b.noiseGain)};
+        transpose8(rows);
+        for (int l = 0; l < job.count; ++l)
+        {
+            if (!b.run[l])
+                continue;
+            PartVoice& v = *job.voices[l];
+            _mm256_storeu_ps(reinterpret_cast<float*>(&v.nops[k]), rows[l]);
+            v.opGain[8 + k] = b.gain[l];
+        }
+#else
         for (int l = 0; l < job.count; ++l)
         {
             if (!b.run[l])
@@ -428,6 +493,7 @@ static void addNoise(const LaneJob& job, uint32_t runMasks[8], const float* sine
             op.output = b.output[l];
             v.opGain[8 + k] = b.gain[l];
         }
+#endif
     }
 }
 
