@@ -710,7 +710,24 @@ static bool renderJob(const LaneJob& job)
 
     for (int j = 0; j < loopFirst; ++j)
         runWhole(j);
-    if (loop)
+    if (loop && loopFirst == loopLast && ops[loopFirst].anyRun)
+    {
+        // An operator feeding back onto itself (most algorithms): its state stays in
+        // registers through the step, the history moving on sample by sample.
+        const int j = loopFirst;
+        GrainLanes g = ops[j];
+        for (int i = 0; i < n; ++i)
+        {
+            const VF m = modulation(j, i) + (h0 + h1) * fbGain * 0.5f;
+            const VF s = grainSample<true>(g, sine, windows, m);
+            out[j][i] = select(g.run, g.gain * s, VF{});
+            g.gain += g.step;
+            h1 = h0;
+            h0 = out[j][i];
+        }
+        ops[j] = g;
+    }
+    else if (loop)
     {
         for (int i = 0; i < n; ++i)
         {
