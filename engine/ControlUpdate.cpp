@@ -113,6 +113,24 @@ inline void rampGain(PartVoice& v, int index, float gain, float invN, uint8_t& s
     }
 }
 
+// The two set-up keys hold the same bits (so -0 differs from +0 and a NaN matches itself, as
+// the set-up's result would). Compared field by field: one wide comparison of values stored
+// just before would wait for the stores to drain.
+inline uint32_t bitsOf(float x)
+{
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof(b));
+    return b;
+}
+
+inline bool sameBits(const PartVoice::GrainSetupKey& a, const PartVoice::GrainSetupKey& b)
+{
+    return a.form == b.form && bitsOf(a.noteFreq) == bitsOf(b.noteFreq) &&
+           bitsOf(a.carrierFreq) == bitsOf(b.carrierFreq) && bitsOf(a.width) == bitsOf(b.width) &&
+           a.window == b.window && a.bwRes == b.bwRes &&
+           bitsOf(a.sampleRate) == bitsOf(b.sampleRate);
+}
+
 } // namespace
 
 void applyKnobMatrix(KnobOffsets& offsets, const KnobSlot slots[5], float knob)
@@ -136,13 +154,9 @@ void applyKnobMatrix(KnobOffsets& offsets, const KnobSlot slots[5], float knob)
     }
 }
 
-void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
-                              const PartParams& params, float dt)
+void Part::prepareControl(ControlShared& s, const VoiceData& voice,
+                          const PartParams& params) const
 {
-    const float invN = 1.0f / std::max(dt * sampleRate, 1.0f);
-    const float velocity = v.velocity;
-    const float keyFromMiddleC = static_cast<float>(v.key - 60);
-
     // Controller routing: the wheel and aftertouch each reach one destination, +-1 at depth 63.
     const auto ctl = [&params, this](int dest)
     {
@@ -153,6 +167,132 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
             amount += static_cast<float>(params.atDepth) * aftertouch / 63.0f;
         return amount;
     };
+
+    s.lfo1Hz = lfo1Frequency(voice.lfo1Speed, params.lfo1Rate);
+    s.lfo2Hz = lfo2Frequency(voice.lfo2Speed, params.lfo2Rate);
+    s.pmd = std::clamp(static_cast<float>(params.lfo1Pmd) / 127.0f +
+                           static_cast<float>(voice.lfo1Pmd) / 99.0f + ctl(destLfo1Pitch),
+                       0.0f, 1.0f);
+    s.amd = std::clamp(static_cast<float>(voice.lfo1Amd) / 99.0f + ctl(destLfo1Amp), 0.0f, 1.0f);
+    s.fmd = std::clamp(static_cast<float>(voice.lfo1Fmd) / 99.0f + ctl(destLfo1Freq), 0.0f, 1.0f);
+    s.bend = static_cast<float>(pitchBend < 0.0f ? params.bendDown : params.bendUp) * pitchBend;
+    s.fseqSpeedCtl = 1.0f + ctl(destFseqSpeed);
+    s.scratch = params.mwDest == destFormantScratch || params.atDest == destFormantScratch;
+    s.scratchPosition = std::clamp(ctl(destFormantScratch), 0.0f, 1.0f);
+
+    const float formant =
+        std::clamp(static_cast<float>(params.formant) / 64.0f + ctl(destFormant), -1.0f, 1.0f);
+    const float fm = std::clamp(static_cast<float>(params.fm) / 64.0f + ctl(destFm), -1.0f, 1.0f);
+    s.offsets = KnobOffsets{};
+    applyKnobMatrix(s.offsets, voice.formantKnob, formant);
+    applyKnobMatrix(s.offsets, voice.fmKnob, fm);
+    s.freqBiasCtl = ctl(destFreqBias);
+    s.egBiasCtl = ctl(destAmpEgBias);
+    const float bwCtl = ctl(destVoicedBandwidth);
+
+    for (int i = 0; i < PartVoice::numVoiced; ++i)
+    {
+        const VoicedOp& op = voice.ops[i];
+        const float w = std::clamp(static_cast<float>(op.bwBias) * bwCtl * 4.0f +
+                                       static_cast<float>(op.bwRes) + s.offsets.width[0][i],
+                                   0.0f, 99.0f) *
+                        0.125f;
+        s.voicedWidth[i] = 0.322580665f / fastExp2(w);
+        s.voicedWindow[i] = std::clamp(op.skirt, 0, 7) + (op.form == 7 ? 0 : 8);
+        s.voicedAmpMod[i] = ampModTable[op.ampMod & 7] * 1.5f;
+        s.carrierAttDb[i] = static_cast<float>(voice.carrierAtt[i]) * 1.5f;
+
+        const UnvoicedOp& nop = voice.nops[i];
+        s.unvoicedTranspose[i] =
+            fastExp2((static_cast<float>(nop.transpose) + s.offsets.frequency[1][i]) / 12.0f);
+        const float bw =
+            std::clamp(static_cast<float>(nop.bwBias) * bwCtl * 4.0f +
+                           static_cast<float>(nop.bandwidth) + (s.offsets.width[1][i] + 0.5f),
+                       0.0f, 99.0f);
+        s.unvoicedBandwidth[i] = static_cast<int32_t>(bw);
+        s.unvoicedAmpMod[i] = ampModTable[nop.ampMod & 7] * 1.5f;
+        s.unvoicedFixed[i] = fixedFrequency(nop.coarse, nop.fine);
+        s.voicedFixed[i] = fixedFrequency(op.coarse, op.fine);
+    }
+
+    // Voiced/unvoiced balance, then the solo modes.
+    const float b =
+        std::clamp(static_cast<float>(params.vnBalance) / 64.0f + ctl(destBalance), -1.0f, 1.0f);
+    s.voicedGain = b > 0.0f ? 1.0f - b : 1.0f;
+    s.noiseGain = b < 0.0f ? 1.0f + b : 1.0f;
+    if (params.solo == 1)
+        s.noiseGain = 0.0f;
+    else if (params.solo == 2)
+        s.voicedGain = 0.0f;
+
+    s.fegDepth =
+        std::clamp(static_cast<float>(voice.fegDepth + params.fegDepth) / 64.0f, -1.0f, 1.0f);
+    s.lfo1FilterDepth = std::clamp(
+        static_cast<float>(voice.lfo1FilterDepth) / 99.0f + ctl(destLfo1Filter), 0.0f, 1.0f);
+    s.lfo2FilterDepth = std::clamp(static_cast<float>(params.lfo2Depth) / 127.0f +
+                                       static_cast<float>(voice.lfo2FilterDepth) / 99.0f,
+                                   0.0f, 1.0f);
+    s.cutoffCtl = ctl(destCutoff) * 64.0f;
+    s.cutoffBase = static_cast<float>(params.cutoff + voice.cutoff);
+
+    const float p = std::clamp(params.pan, -1.0f, 1.0f);
+    s.panLeft = std::sqrt((1.0f - p) * 0.5f);
+    s.panRight = std::sqrt((1.0f + p) * 0.5f);
+}
+
+void Part::setControlStep(ControlShared& s, float dt) const
+{
+    s.dt = dt;
+    s.invN = 1.0f / std::max(dt * sampleRate, 1.0f);
+    // The sequence levels follow their frames with a 1.6 ms time constant
+    // (901.684387 = log2(e) / 1.6 ms).
+    s.fseqSmooth = 1.0f - fastExp2(dt * -901.684387f);
+}
+
+void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
+                              const PartParams& params, float dt)
+{
+    ControlShared shared;
+    prepareControl(shared, voice, params);
+    setControlStep(shared, dt);
+    // The voice's own constant terms are worked out again: voice or note may have changed.
+    ++controlSerial;
+    updateVoiceControl(v, voice, fseq, params, shared);
+}
+
+void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
+                              const PartParams& params, const ControlShared& shared)
+{
+    VoiceControlState state;
+    controlHead(v, voice, fseq, params, shared, state);
+    controlOperators(v, voice, params, shared, state);
+    controlTail(v, voice, params, shared, state);
+}
+
+void Part::controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
+                       const PartParams& params, const ControlShared& shared,
+                       VoiceControlState& state)
+{
+    const float dt = shared.dt;
+    const float velocity = v.velocity;
+    const float keyFromMiddleC = static_cast<float>(v.key - 60);
+
+    // Terms that stay the same for the voice through a render call (its key and velocity and
+    // the voice record): worked out at the call's first step.
+    if (v.controlSerial != controlSerial)
+    {
+        v.controlSerial = controlSerial;
+        for (int i = 0; i < PartVoice::numVoiced; ++i)
+        {
+            const VoicedOp& op = voice.ops[i];
+            v.staticLevelDb[i] = voicedKeyScale(op, v.key) + egLevelToDb(op.level) +
+                                 velocityDb(op.ampVel, velocity);
+            const UnvoicedOp& nop = voice.nops[i];
+            v.staticLevelDb[8 + i] = static_cast<float>(nop.levelKeyScale) * 0.125f *
+                                         keyFromMiddleC +
+                                     egLevelToDb(nop.level) + velocityDb(nop.ampVel, velocity);
+        }
+    }
 
     // Portamento.
     if (v.glideRate > 0.0f)
@@ -168,27 +308,16 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
         }
     }
 
-    const float lfo1 =
-        v.lfo1.step(lfo1Frequency(voice.lfo1Speed, params.lfo1Rate), voice.lfo1Wave, dt);
-    const float lfo2 =
-        v.lfo2.step(lfo2Frequency(voice.lfo2Speed, params.lfo2Rate), voice.lfo2Wave, dt);
-
-    const float pmd = std::clamp(static_cast<float>(params.lfo1Pmd) / 127.0f +
-                                     static_cast<float>(voice.lfo1Pmd) / 99.0f + ctl(destLfo1Pitch),
-                                 0.0f, 1.0f);
-    const float amd =
-        std::clamp(static_cast<float>(voice.lfo1Amd) / 99.0f + ctl(destLfo1Amp), 0.0f, 1.0f);
-    const float fmd =
-        std::clamp(static_cast<float>(voice.lfo1Fmd) / 99.0f + ctl(destLfo1Freq), 0.0f, 1.0f);
+    const float lfo1 = v.lfo1.step(shared.lfo1Hz, voice.lfo1Wave, dt);
+    const float lfo2 = v.lfo2.step(shared.lfo2Hz, voice.lfo2Wave, dt);
+    const float pmd = shared.pmd;
 
     v.pitchEg.step(dt);
     const float peg = v.pitchEg.value;
 
-    const float bend =
-        static_cast<float>(pitchBend < 0.0f ? params.bendDown : params.bendUp) * pitchBend;
     // 0.0078 rather than 1/128: a part detune of 64 is 0.4992 semitone.
     float note = static_cast<float>(params.noteShift + voice.noteShift) + v.currentNote +
-                 static_cast<float>(params.detune) * 0.0078f + bend + peg;
+                 static_cast<float>(params.detune) * 0.0078f + shared.bend + peg;
 
     FseqFrame frame;
     if (fseq != nullptr && !fseq->frames.empty())
@@ -200,11 +329,11 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                  ph.position <= static_cast<float>(params.fseqStart) + 0.001f)
             ph.running = true;
 
-        const float speed = std::clamp(
-            params.fseqSpeed * v.fseqSpeedFactor * (1.0f + ctl(destFseqSpeed)), 0.02f, 10.0f);
+        const float speed =
+            std::clamp(params.fseqSpeed * v.fseqSpeedFactor * shared.fseqSpeedCtl, 0.02f, 10.0f);
         const int last = static_cast<int>(fseq->frames.size()) - 1;
 
-        if (params.mwDest != destFormantScratch && params.atDest != destFormantScratch)
+        if (!shared.scratch)
         {
             if (params.fseqLoopEnd < 1)
                 ph.advance(*fseq, fseq->loopStart, fseq->loopEnd, fseq->loopMode == 1, dt, speed);
@@ -214,8 +343,7 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
         }
         else
         {
-            ph.position =
-                static_cast<float>(last) * std::clamp(ctl(destFormantScratch), 0.0f, 1.0f);
+            ph.position = static_cast<float>(last) * shared.scratchPosition;
             ph.running = true;
         }
 
@@ -231,25 +359,47 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
 
     const float noteFreq = 440.0f * v.memo.noteFreq((note - 69.0f) / 12.0f);
 
-    const float formant =
-        std::clamp(static_cast<float>(params.formant) / 64.0f + ctl(destFormant), -1.0f, 1.0f);
-    const float fm = std::clamp(static_cast<float>(params.fm) / 64.0f + ctl(destFm), -1.0f, 1.0f);
-    KnobOffsets offsets;
-    applyKnobMatrix(offsets, voice.formantKnob, formant);
-    applyKnobMatrix(offsets, voice.fmKnob, fm);
-
-    const float freqBiasCtl = ctl(destFreqBias);
-    const float egBiasCtl = ctl(destAmpEgBias);
-    const float bwCtl = ctl(destVoicedBandwidth);
+    state.noteFreq = noteFreq;
+    state.lfo1 = lfo1;
+    state.lfo2 = lfo2;
     // Semitones per pitch-modulation step; the depth acts squared.
-    const float pitchMod = pmd * pmd * lfo1 * 12.0f / 7.0f;
-    const float ampSwing = lfo1 + 1.0f;
+    state.pitchMod = pmd * pmd * lfo1 * 12.0f / 7.0f;
+    state.ampSwing = lfo1 + 1.0f;
     // Operator detune narrows toward high keys, the same for every operator of the note.
-    const float detuneKeyScale = v.memo.detuneKeyScale(keyFromMiddleC * -0.027777778f);
-    const float fseqVelDb = static_cast<float>(params.fseqVelLevel) * 0.375f * (velocity - 1.0f);
-    // The sequence levels follow their frames with a 1.6 ms time constant
-    // (901.684387 = log2(e) / 1.6 ms).
-    const float fseqSmooth = 1.0f - v.memo.fseqSmooth(dt * -901.684387f);
+    state.detuneKeyScale = v.memo.detuneKeyScale(keyFromMiddleC * -0.027777778f);
+    state.fseqVelDb = static_cast<float>(params.fseqVelLevel) * 0.375f * (velocity - 1.0f);
+    state.hasFrame = fseq != nullptr;
+    state.frame = frame;
+
+    // Every operator's envelopes move on, in use or not.
+    for (int i = 0; i < PartVoice::numOps; ++i)
+    {
+        v.freqEg[i].step(dt);
+        state.egDb[i] = v.ampEg[i].step(dt);
+    }
+}
+
+void Part::controlOperators(PartVoice& v, const VoiceData& voice, const PartParams& params,
+                            const ControlShared& shared, const VoiceControlState& state)
+{
+    static_cast<void>(params);
+    const float invN = shared.invN;
+    const float velocity = v.velocity;
+    const float keyFromMiddleC = static_cast<float>(v.key - 60);
+    const float amd = shared.amd;
+    const float fmd = shared.fmd;
+    const float lfo1 = state.lfo1;
+    const float noteFreq = state.noteFreq;
+    const FseqFrame& frame = state.frame;
+    const bool hasFrame = state.hasFrame;
+    const KnobOffsets& offsets = shared.offsets;
+    const float freqBiasCtl = shared.freqBiasCtl;
+    const float egBiasCtl = shared.egBiasCtl;
+    const float pitchMod = state.pitchMod;
+    const float ampSwing = state.ampSwing;
+    const float detuneKeyScale = state.detuneKeyScale;
+    const float fseqVelDb = state.fseqVelDb;
+    const float fseqSmooth = shared.fseqSmooth;
 
     for (int i = 0; i < PartVoice::numVoiced; ++i)
     {
@@ -257,11 +407,10 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
         {
             const VoicedOp& op = voice.ops[i];
             Exp2Memo* exp2 = v.memo.voiced[i];
-            v.freqEg[i].step(dt);
-            const float egDb = v.ampEg[i].step(dt);
+            const float egDb = state.egDb[i];
 
             const float pm = static_cast<float>(op.pitchMod) * pitchMod;
-            const bool fromSeq = fseq != nullptr && op.fseq;
+            const bool fromSeq = hasFrame && op.fseq;
             const int track = op.fseqTrack & 7;
 
             // An operator the voice does not use costs no set-up; only its envelopes run on.
@@ -296,7 +445,7 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                         static_cast<float>(op.freqMod) * 0.142857164f * fmd * lfo1 +
                         static_cast<float>(op.noteScale) * keyFromMiddleC * 0.00084175088f +
                         offsets.frequency[0][i] / 12.0f;
-                    f = exp2[0](x) * v.memo.voicedFixed[i](op.coarse, op.fine);
+                    f = exp2[0](x) * shared.voicedFixed[i];
                     nf = exp2[2]((static_cast<float>(op.transpose) + (op.form == 7 ? pm : 0.0f)) /
                                  12.0f) *
                          noteFreq;
@@ -308,18 +457,14 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
             float gain = 0.0f;
             if (voicedInUse)
             {
-                const float w = std::clamp(static_cast<float>(op.bwBias) * bwCtl * 4.0f +
-                                               static_cast<float>(op.bwRes) + offsets.width[0][i],
-                                           0.0f, 99.0f) *
-                                0.125f;
-                v.voicedWidth[i] = 0.322580665f / exp2[3](w);
-                v.voicedWindow[i] = std::clamp(op.skirt, 0, 7) + (op.form == 7 ? 0 : 8);
+                v.voicedWidth[i] = shared.voicedWidth[i];
+                v.voicedWindow[i] = shared.voicedWindow[i];
                 // Like the noise set-up below, a pure function of its arguments that leaves the
                 // running grains alone: skipped while they stay the same.
                 const PartVoice::GrainSetupKey grainKey{op.form,          v.voicedNoteFreq[i],
                                                         v.voicedFreq[i],  v.voicedWidth[i],
                                                         v.voicedWindow[i], op.bwRes, sampleRate};
-                if (std::memcmp(&grainKey, &v.grainSetupKey[i], sizeof(grainKey)) != 0)
+                if (!sameBits(grainKey, v.grainSetupKey[i]))
                 {
                     v.ops[i].setup(op.form, v.voicedNoteFreq[i], v.voicedFreq[i],
                                    v.voicedWidth[i], v.voicedWindow[i], op.bwRes, sampleRate);
@@ -336,15 +481,14 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                 }
                 else
                 {
-                    level += voicedKeyScale(op, v.key) + egLevelToDb(op.level) +
-                             velocityDb(op.ampVel, velocity);
+                    level += v.staticLevelDb[i];
                 }
-                level -= ampModTable[op.ampMod & 7] * 1.5f * ampSwing * amd;
+                level -= shared.voicedAmpMod[i] * ampSwing * amd;
                 if (routing.carrierMask & (1u << i))
-                    level -= static_cast<float>(voice.carrierAtt[i]) * 1.5f;
+                    level -= shared.carrierAttDb[i];
 
                 level = std::min(level, 24.0f);
-                gain = level <= -95.0f ? 0.0f : exp2[4](level * dbToExp2);
+                gain = level <= -95.0f ? 0.0f : exp2[3](level * dbToExp2);
                 if (fromSeq)
                     gain *= v.fseqLevel[i];
             }
@@ -356,9 +500,8 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
             const UnvoicedOp& nop = voice.nops[i];
             Exp2Memo* exp2 = v.memo.unvoiced[i];
             const int n = 8 + i;
-            v.freqEg[n].step(dt);
-            const float egDb = v.ampEg[n].step(dt);
-            const bool fromSeq = fseq != nullptr && nop.fseq;
+            const float egDb = state.egDb[n];
+            const bool fromSeq = hasFrame && nop.fseq;
             // An unvoiced operator follows the track of the voiced operator with its index.
             const int track = voice.ops[i].fseqTrack & 7;
 
@@ -374,35 +517,31 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                 else if (nop.mode == 2 && voice.ops[i].form == 7)
                     base = v.voicedFreq[i];
                 else
-                    base = v.memo.unvoicedFixed[i](nop.coarse, nop.fine) *
+                    base = shared.unvoicedFixed[i] *
                            exp2[0](static_cast<float>(nop.freqMod) * 0.142857164f * fmd * lfo1 +
                                     static_cast<float>(nop.freqBias) * freqBiasCtl * 0.142857149f +
                                     static_cast<float>(nop.noteScale) * keyFromMiddleC *
                                         0.00084175088f +
                                     v.freqEg[n].value / 12.0f);
-                v.unvoicedFreq[i] = std::min(
-                    exp2[1]((static_cast<float>(nop.transpose) + offsets.frequency[1][i]) /
-                            12.0f) *
-                        base,
-                    0.45f * sampleRate);
-
-                const float bw =
-                    std::clamp(static_cast<float>(nop.bwBias) * bwCtl * 4.0f +
-                                   static_cast<float>(nop.bandwidth) + (offsets.width[1][i] + 0.5f),
-                               0.0f, 99.0f);
-                v.unvoicedBandwidth[i] = static_cast<int32_t>(bw);
+                v.unvoicedFreq[i] = std::min(shared.unvoicedTranspose[i] * base, 0.45f * sampleRate);
+                v.unvoicedBandwidth[i] = shared.unvoicedBandwidth[i];
                 // The set-up is a pure function of these arguments and touches no running
                 // state, so it is skipped while they stay the same (the usual case between
                 // two control steps of a held note).
+                // A moving centre with the band's shape unchanged only moves the phase step.
                 PartVoice::NoiseSetupKey& key = v.noiseSetupKey[i];
-                if (key.centre != v.unvoicedFreq[i] || key.bandwidth != v.unvoicedBandwidth[i] ||
-                    key.skirt != nop.skirt || key.resonance != nop.resonance ||
-                    key.sampleRate != sampleRate)
+                if (key.bandwidth != v.unvoicedBandwidth[i] || key.skirt != nop.skirt ||
+                    key.resonance != nop.resonance || key.sampleRate != sampleRate)
                 {
                     v.nops[i].setup(v.unvoicedFreq[i], v.unvoicedBandwidth[i], nop.skirt,
                                     nop.resonance, sampleRate);
                     key = {v.unvoicedFreq[i], v.unvoicedBandwidth[i], nop.skirt, nop.resonance,
                            sampleRate};
+                }
+                else if (!(key.centre == v.unvoicedFreq[i]))
+                {
+                    v.nops[i].setCentre(v.unvoicedFreq[i], sampleRate);
+                    key.centre = v.unvoicedFreq[i];
                 }
 
                 float level = egDb + offsets.level[1][i] +
@@ -415,14 +554,13 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
                 }
                 else
                 {
-                    level += static_cast<float>(nop.levelKeyScale) * 0.125f * keyFromMiddleC +
-                             egLevelToDb(nop.level) + velocityDb(nop.ampVel, velocity);
+                    level += v.staticLevelDb[8 + i];
                 }
-                level -= ampModTable[nop.ampMod & 7] * 1.5f * ampSwing * amd;
+                level -= shared.unvoicedAmpMod[i] * ampSwing * amd;
 
                 if (level > -95.0f)
                 {
-                    gain = exp2[2](level * dbToExp2);
+                    gain = exp2[1](level * dbToExp2);
                     if (fromSeq)
                         gain *= v.fseqLevel[n];
                 }
@@ -431,32 +569,31 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
         }
     }
 
-    // Voiced/unvoiced balance, then the solo modes.
-    const float b =
-        std::clamp(static_cast<float>(params.vnBalance) / 64.0f + ctl(destBalance), -1.0f, 1.0f);
-    v.voicedGain = b > 0.0f ? 1.0f - b : 1.0f;
-    v.noiseGain = b < 0.0f ? 1.0f + b : 1.0f;
-    if (params.solo == 1)
-        v.noiseGain = 0.0f;
-    else if (params.solo == 2)
-        v.voicedGain = 0.0f;
+}
+
+void Part::controlTail(PartVoice& v, const VoiceData& voice, const PartParams& params,
+                       const ControlShared& shared, const VoiceControlState& state)
+{
+    const float dt = shared.dt;
+    const float velocity = v.velocity;
+    const float lfo1 = state.lfo1;
+    const float lfo2 = state.lfo2;
+
+    v.voicedGain = shared.voicedGain;
+    v.noiseGain = shared.noiseGain;
 
     v.filterEg.step(dt);
     const float fv = v.filterEg.value;
 
-    const float fd =
-        std::clamp(static_cast<float>(voice.fegDepth + params.fegDepth) / 64.0f, -1.0f, 1.0f);
-    const float d1 = std::clamp(
-        static_cast<float>(voice.lfo1FilterDepth) / 99.0f + ctl(destLfo1Filter), 0.0f, 1.0f);
-    const float d2 = std::clamp(static_cast<float>(params.lfo2Depth) / 127.0f +
-                                    static_cast<float>(voice.lfo2FilterDepth) / 99.0f,
-                                0.0f, 1.0f);
+    const float fd = shared.fegDepth;
+    const float d1 = shared.lfo1FilterDepth;
+    const float d2 = shared.lfo2FilterDepth;
     const float c = std::clamp(
-        (d2 * lfo2 + d1 * lfo1) * 48.0f + ctl(destCutoff) * 64.0f +
+        (d2 * lfo2 + d1 * lfo1) * 48.0f + shared.cutoffCtl +
             static_cast<float>((v.key - voice.keyScaleBreak) * voice.keyScaleDepth) / 64.0f +
             (static_cast<float>(voice.fegDepthVel) * 0.2742857f * (velocity - 1.0f) + 1.92f) * fd *
                 fv +
-            static_cast<float>(params.cutoff + voice.cutoff),
+            shared.cutoffBase,
         0.0f, 127.0f);
     // 17.4 Hz at 0, about 26.6 kHz at 127.
     v.cutoffHz = 17.4f * v.memo.cutoff(c / 12.0f);
@@ -466,9 +603,8 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
     v.resonance =
         std::clamp(static_cast<int32_t>(resVel) + voice.resonance + params.resonance, -16, 100);
 
-    const float p = std::clamp(params.pan, -1.0f, 1.0f);
-    v.panLeft = std::sqrt((1.0f - p) * 0.5f);
-    v.panRight = std::sqrt((1.0f + p) * 0.5f);
+    v.panLeft = shared.panLeft;
+    v.panRight = shared.panRight;
 
     // A released voice lives while a carrier or a noise band still sounds; modulators alone
     // are inaudible and do not keep it.

@@ -22,6 +22,15 @@ public:
 
     void clear() { std::fill(data.begin(), data.end(), 0.0f); }
 
+    // True when every stored sample is exactly zero (either sign).
+    bool isSilent() const
+    {
+        for (float x : data)
+            if (x != 0.0f)
+                return false;
+        return true;
+    }
+
     int size() const { return static_cast<int>(data.size()); }
 
     // Index i brought into 0..size-1 for any sign of i.

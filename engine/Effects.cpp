@@ -3,6 +3,7 @@
 #include "DspMath.h"
 #include "DspTables.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qarv::zoxt
@@ -100,6 +101,16 @@ inline void flushTiny(float& state)
         state = 0.0f;
 }
 
+// Every sample of the block is exactly zero (either sign).
+inline bool isSilentBlock(const float* x, int n)
+{
+    // NaN is not silence: it must reach the processor's guard as it would without a rest.
+    int loud = 0;
+    for (int i = 0; i < n; ++i)
+        loud |= !(x[i] == 0.0f);
+    return loud == 0;
+}
+
 // The modulated variations never read closer than this to the write position, so the
 // interpolation always has two written samples to work between.
 constexpr float minModulatedDelay = 2.0f;
@@ -148,6 +159,8 @@ void Effects::reset()
     }
     wahLow = wahBand = wahEnv = 0.0f;
     compEnv = 0.0f;
+    quietSamples = 0;
+    resting = false;
     lofiCount = 0;
 }
 
@@ -157,6 +170,17 @@ void Effects::process(float* left, float* right, int n, const FxParams& fx)
     // rather than cut short: its samples come back untouched and no state moves.
     if (n <= 0 || n > static_cast<int>(buffers[0].size()))
         return;
+
+    const bool silentInput = isSilentBlock(left, n) && isSilentBlock(right, n);
+    if (resting && silentInput && restingTypes[0] == fx.insType &&
+        restingTypes[1] == fx.varType && restingTypes[2] == fx.revType)
+    {
+        advanceSilent(n, fx);
+        std::fill(left, left + n, 0.0f);
+        std::fill(right, right + n, 0.0f);
+        return;
+    }
+    resting = false;
 
     insertion(left, right, n, fx);
 
@@ -211,6 +235,107 @@ void Effects::process(float* left, float* right, int n, const FxParams& fx)
     finalStage(right, n, 1, lowGain, highGain);
 
     flushStates();
+
+    // A tenth of a second of silence in and out: time to look whether the chain can rest.
+    quietSamples = silentInput && isSilentBlock(left, n) && isSilentBlock(right, n)
+                       ? quietSamples + n
+                       : 0;
+    if (restAllowed && static_cast<float>(quietSamples) >= 0.1f * sampleRate)
+    {
+        quietSamples = 0;
+        resting = isSilent(fx);
+        restingTypes[0] = fx.insType;
+        restingTypes[1] = fx.varType;
+        restingTypes[2] = fx.revType;
+    }
+}
+
+bool Effects::isSilent(const FxParams& fx) const
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        if (lowState[c] != 0.0f || highState[c] != 0.0f || dcX1[c] != 0.0f || dcY1[c] != 0.0f ||
+            phaserFeedback[c] != 0.0f || lofiHeld[c] != 0.0f || toneState[c] != 0.0f)
+            return false;
+        for (float x : phaserState[c])
+            if (x != 0.0f)
+                return false;
+    }
+    if (rotaryLow != 0.0f || wahLow != 0.0f || wahBand != 0.0f || wahEnv != 0.0f ||
+        compEnv != 0.0f)
+        return false;
+    // The lines of the types in use; the others are not read while these types stay.
+    if (fx.insType == insRotary && !(lines[2].isSilent() && lines[3].isSilent()))
+        return false;
+    if (fx.varType >= varChorus && fx.varType <= varEnsDetune &&
+        !(lines[0].isSilent() && lines[1].isSilent()))
+        return false;
+    if (fx.varType >= varDelayLR && fx.varType < numVariationTypes &&
+        !(lines[4].isSilent() && lines[5].isSilent()))
+        return false;
+    if (fx.revType > 0 && fx.revType < numReverbTypes && !reverb.isSilent())
+        return false;
+    return true;
+}
+
+void Effects::advanceSilent(int n, const FxParams& fx)
+{
+    // The same phase steps, in the same order, as the effects' own loops take.
+    const float a = clampf(fx.insAmount, 0.0f, 1.0f);
+    const float sr = sampleRate;
+    switch (fx.insType)
+    {
+    case insPhaser:
+    {
+        const float step = (2.5f * a * a + 0.15f) / sr;
+        for (int i = 0; i < n; ++i)
+            phaserPhase = advancePhase(phaserPhase, step);
+        break;
+    }
+    case insRotary:
+    {
+        const float step = (a >= 0.5f ? 6.7f : 0.8f) / sr;
+        for (int i = 0; i < n; ++i)
+            rotaryPhase = advancePhase(rotaryPhase, step);
+        break;
+    }
+    case insLofi:
+    {
+        // The held samples of silence are zeros already; only the hold counter moves.
+        const int32_t hold = 1 + static_cast<int32_t>(10.0f * a);
+        for (int i = 0; i < n; ++i)
+            if (++lofiCount >= hold)
+                lofiCount = 0;
+        break;
+    }
+    default: break;
+    }
+
+    if (fx.varType >= varChorus && fx.varType <= varEnsDetune)
+    {
+        float lfoHz = 6.0f * fx.varRate * fx.varRate + 0.05f;
+        if (fx.varType == varCeleste)
+            lfoHz *= 0.6f;
+        else if (fx.varType == varEnsDetune)
+            lfoHz = 0.0f;
+        const float stepL = lfoHz / sr;
+        const float stepR = 1.07f * lfoHz / sr;
+        for (int i = 0; i < n; ++i)
+        {
+            lfoPhase[0] = advancePhase(lfoPhase[0], stepL);
+            lfoPhase[1] = advancePhase(lfoPhase[1], stepR);
+        }
+    }
+    else if (fx.varType == varTremolo || fx.varType == varAutoPan)
+    {
+        const float lfoHz = 6.0f * fx.varRate * fx.varRate + 0.05f;
+        const float step = lfoHz / sampleRate;
+        for (int i = 0; i < n; ++i)
+            lfoPhase[0] = advancePhase(lfoPhase[0], step);
+    }
+
+    if (fx.revType > 0 && fx.revType < numReverbTypes)
+        reverb.advanceSilent(n);
 }
 
 void Effects::flushStates()

@@ -32,9 +32,30 @@ public:
 
     // Runs the chain in place on n samples. A call with more than maxBlockSize samples (or any
     // call before prepare) does nothing at all: the send buffers hold only one chunk.
+    //
+    // Once the chain has put out exact silence for a while and every delay line, filter and
+    // envelope it uses holds exact zeros, it rests: silent input then costs only the advance of
+    // its modulation phases, exactly as processing the silence would have moved them, and
+    // sound resumes from the same state as without the rest (no click, the same samples).
     void process(float* left, float* right, int n, const FxParams& fx);
 
+    // The chain is resting.
+    bool isResting() const { return resting; }
+
+    // Whether the chain may rest at all (on by default); off, it processes every sample, which
+    // is what its rest is compared against.
+    void setRestAllowed(bool allowed)
+    {
+        restAllowed = allowed;
+        resting = resting && allowed;
+    }
+
 private:
+    // Every state that the current types use is exactly zero.
+    bool isSilent(const FxParams& fx) const;
+    // What processing n samples of silence does to a silent chain: the phases move on.
+    void advanceSilent(int n, const FxParams& fx);
+
     void insertion(float* left, float* right, int n, const FxParams& fx);
     void variation(float* sendLeft, float* sendRight, int n, const FxParams& fx);
     void modulatedVariation(float* sendLeft, float* sendRight, int n, const FxParams& fx);
@@ -73,6 +94,13 @@ private:
     float lofiHeld[2] = {0.0f, 0.0f};
     int32_t lofiCount = 0;
     float toneState[2] = {0.0f, 0.0f};
+
+    // Samples of silence in and out since the last check for rest.
+    int32_t quietSamples = 0;
+    bool resting = false;
+    bool restAllowed = true;
+    // The types the chain rested with; another type may read lines that were not checked.
+    int32_t restingTypes[3] = {};
 };
 
 } // namespace qarv::zoxt

@@ -74,7 +74,12 @@ FseqFrame FseqPlayhead::frame(const Fseq& fseq, bool interpolate) const
     const auto lerpLevel = [f](uint8_t x, uint8_t y)
     {
         const float v = static_cast<float>(x) + (static_cast<float>(y) - static_cast<float>(x)) * f;
-        return static_cast<uint8_t>(std::clamp(std::lroundf(v), 0L, 255L));
+        // Rounded half away from zero (lroundf) without the library call: v lies in 0..255,
+        // where the fraction v - trunc(v) is exact.
+        int rounded = static_cast<int>(v);
+        if (v - static_cast<float>(rounded) >= 0.5f)
+            ++rounded;
+        return static_cast<uint8_t>(std::clamp(rounded, 0, 255));
     };
 
     FseqFrame out;

@@ -32,6 +32,16 @@ struct NoiseOperator
     // resonance 0..7 (4..7 add a tone; 4 also narrows the band).
     void setup(float centreFreq, int bandwidth, int skirt, int resonance, float sampleRate);
 
+    // The part of setup() that depends on the centre frequency alone: a centre that moves
+    // (modulation, a sequence) with the band's shape unchanged needs only this.
+    void setCentre(float centreFreq, float sampleRate)
+    {
+        // A NaN centre would leave the phase NaN for good; it plays as 0 Hz instead.
+        const float centre = centreFreq == centreFreq ? centreFreq : 0.0f;
+        const float nyquist = sampleRate * 0.5f;
+        phaseInc = (nyquist < centre ? nyquist : centre) / sampleRate;
+    }
+
     float processSample()
     {
         seed = xorshift32(seed);

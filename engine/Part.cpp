@@ -1,6 +1,7 @@
 #include "Part.h"
 
 #include "DspMath.h"
+#include "LaneRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,20 @@ Part::Part()
     partParams.portaTime = 0;
     partParams.fseqSpeed = 1.0f;
     fxParams = FxParams{};
+    laneWidth = lane_render::widestLanes();
+    // Build the lanes' table here rather than in the first audio block.
+    static_cast<void>(lane_render::pairTable());
+}
+
+void Part::setLaneWidth(int lanes, int fewestVoices)
+{
+    fewestLaneVoices = fewestVoices < 1 ? 1 : fewestVoices;
+    if (lanes <= 1)
+        laneWidth = 1;
+    else if (lanes < 8)
+        laneWidth = 4;
+    else
+        laneWidth = lane_render::widestLanes();
 }
 
 void Part::seedGenerators()

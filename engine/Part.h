@@ -24,6 +24,55 @@ struct KnobOffsets
 // Maps one performance knob (-1..1) through its five slots onto the operator offsets.
 void applyKnobMatrix(KnobOffsets& offsets, const KnobSlot slots[5], float knob);
 
+// What a control step shares among all the voices: everything that depends only on the voice
+// record, the part snapshot, the controllers and the step's length. Worked out once per render
+// call (the step length again for a shorter last step) rather than once per voice and step.
+struct ControlShared
+{
+    float dt = 0.0f;
+    float invN = 1.0f;       // 1 / samples in the step
+    float fseqSmooth = 0.0f; // share of the way a sequence level moves in one step
+    float lfo1Hz = 0.0f;
+    float lfo2Hz = 0.0f;
+    float pmd = 0.0f, amd = 0.0f, fmd = 0.0f; // LFO 1 depths
+    float bend = 0.0f;                        // semitones
+    float fseqSpeedCtl = 1.0f;                // controller factor of the sequence speed
+    bool scratch = false;                     // a controller places the playhead
+    float scratchPosition = 0.0f;             // 0..1 of the sequence
+    KnobOffsets offsets;
+    float freqBiasCtl = 0.0f;
+    float egBiasCtl = 0.0f;
+    float voicedWidth[8] = {};
+    int32_t voicedWindow[8] = {};
+    float voicedAmpMod[8] = {};      // dB per unit of LFO swing and depth
+    float carrierAttDb[8] = {};
+    float unvoicedTranspose[8] = {}; // frequency factor
+    int32_t unvoicedBandwidth[8] = {};
+    float unvoicedAmpMod[8] = {};
+    float unvoicedFixed[8] = {}; // Hz
+    float voicedFixed[8] = {};   // Hz, fixed-mode frequency of the coarse and fine settings
+    float voicedGain = 1.0f, noiseGain = 1.0f;
+    float fegDepth = 0.0f, lfo1FilterDepth = 0.0f, lfo2FilterDepth = 0.0f;
+    float cutoffCtl = 0.0f, cutoffBase = 0.0f;
+    float panLeft = 0.70710678f, panRight = 0.70710678f;
+};
+
+// What the first part of a voice's control step hands to its operators: the note, the LFOs,
+// the sequence frame and the levels of the envelopes, which have already moved on.
+struct VoiceControlState
+{
+    float noteFreq = 0.0f;
+    float lfo1 = 0.0f;
+    float lfo2 = 0.0f;
+    float pitchMod = 0.0f; // semitones per pitch-modulation step
+    float ampSwing = 1.0f; // 0..2
+    float detuneKeyScale = 1.0f;
+    float fseqVelDb = 0.0f;
+    float egDb[16] = {}; // amplitude envelopes, 0..7 voiced, 8..15 unvoiced
+    bool hasFrame = false;
+    FseqFrame frame;
+};
+
 // The current algorithm turned into what the per-sample loop walks; rebuilt at every render
 // call from the voice and shared by all voices of that call.
 struct AlgorithmRouting
@@ -77,6 +126,15 @@ public:
 
     int activeVoiceCount() const;
 
+    // How many voices render side by side in SIMD lanes: 8 (AVX2) or 4 (SSE2), or 1 for the
+    // plain voice-by-voice loop. A request beyond what the processor runs gets the widest it
+    // does. A group of fewer than fewestVoices voices renders voice by voice, which is faster
+    // for a nearly empty group. Every setting gives the same samples; the default is the
+    // widest, with groups of at least four.
+    void setLaneWidth(int lanes, int fewestVoices = defaultFewestLaneVoices);
+    int getLaneWidth() const { return laneWidth; }
+    static constexpr int defaultFewestLaneVoices = 4;
+
     // MIDI velocity 1..127 to 0..1 through the part's velocity depth and offset.
     static float velocityCurve(int velocity, const PartParams& params);
 
@@ -87,6 +145,22 @@ public:
                       const PartParams& params);
     void updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
                             const PartParams& params, float dt);
+    // The same with the shared part worked out beforehand (prepareControl, setControlStep).
+    void updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
+                            const PartParams& params, const ControlShared& shared);
+    void prepareControl(ControlShared& shared, const VoiceData& voice,
+                        const PartParams& params) const;
+    // The three parts of a voice's control step: portamento, LFOs, pitch, sequence and the
+    // envelopes; the operators' frequencies, set-ups and gain ramps; filter, pan and the end
+    // of the voice.
+    void controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
+                     const PartParams& params, const ControlShared& shared,
+                     VoiceControlState& state);
+    void controlOperators(PartVoice& v, const VoiceData& voice, const PartParams& params,
+                          const ControlShared& shared, const VoiceControlState& state);
+    void controlTail(PartVoice& v, const VoiceData& voice, const PartParams& params,
+                     const ControlShared& shared, const VoiceControlState& state);
+    void setControlStep(ControlShared& shared, float dt) const;
     void renderVoice(PartVoice& v, const VoiceData& voice, const PartParams& params, float* left,
                      float* right, int n);
     PartVoice* chooseVoice(int key, const PartParams& params);
@@ -121,6 +195,18 @@ public:
     std::vector<float> chunkRight;
 
 private:
+    // renderVoices voice after voice (lane width 1), and in lanes (wider).
+    void renderVoicesOneByOne(float* left, float* right, int n, const VoiceData& voice,
+                              const Fseq* seq, const PartParams& params);
+    void renderVoicesInLanes(float* left, float* right, int n, const VoiceData& voice,
+                             const Fseq* seq, const PartParams& params);
+
+    int laneWidth = 1;
+    int fewestLaneVoices = defaultFewestLaneVoices;
+    // Counts render calls (and lone control updates): a voice works out its constant terms
+    // again when this differs from its own mark.
+    uint32_t controlSerial = 0;
+
     void applyMonoChange(const PartParams& params);
     void removeHeldKey(int key);
     float glideRateFor(const PartParams& params) const;

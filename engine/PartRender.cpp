@@ -1,4 +1,5 @@
 #include "Algorithms.h"
+#include "LaneRender.h"
 #include "OperatorBlocks.h"
 #include "Part.h"
 
@@ -235,6 +236,25 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
     setupAlgorithm(algorithmTable[std::clamp(voice.algorithm, 0, numAlgorithms - 1)], voice);
     const Fseq* seq = (params.fseq && fseq != nullptr && !fseq->frames.empty()) ? fseq : nullptr;
 
+    if (laneWidth > 1 && voiceWork.size() >= static_cast<size_t>(controlStep))
+        renderVoicesInLanes(left, right, n, voice, seq, params);
+    else
+        renderVoicesOneByOne(left, right, n, voice, seq, params);
+
+    const float volumeGain = params.volume * params.volume;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= volumeGain;
+        right[i] *= volumeGain;
+    }
+}
+
+void Part::renderVoicesOneByOne(float* left, float* right, int n, const VoiceData& voice,
+                                const Fseq* seq, const PartParams& params)
+{
+    ++controlSerial;
+    ControlShared shared;
+    prepareControl(shared, voice, params);
     float meters[16] = {};
     for (PartVoice& v : voices)
     {
@@ -243,7 +263,10 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
         for (int s = 0; s < n; s += controlStep)
         {
             const int k = std::min(controlStep, n - s);
-            updateVoiceControl(v, voice, seq, params, static_cast<float>(k) / sampleRate);
+            const float dt = static_cast<float>(k) / sampleRate;
+            if (!(shared.dt == dt))
+                setControlStep(shared, dt);
+            updateVoiceControl(v, voice, seq, params, shared);
             renderVoice(v, voice, params, left + s, right + s, k);
             if (!v.active)
                 break;
@@ -254,13 +277,96 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
             meters[j] = std::max(meters[j], v.opGain[j]);
     }
     std::memcpy(opLevel, meters, sizeof(opLevel));
+}
 
-    const float volumeGain = params.volume * params.volume;
-    for (int i = 0; i < n; ++i)
+void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData& voice,
+                               const Fseq* seq, const PartParams& params)
+{
+    // The voices take the control steps together: each step updates every sounding voice in
+    // index order, then renders them in groups of laneWidth, still adding to the output in index
+    // order. Voices do not depend on each other, so this computes what rendering them one after
+    // another would. A voice that ends stops after the step in which it ended.
+    PartVoice* sounding[maxVoices];
+    int count = 0;
+    for (PartVoice& v : voices)
+        if (v.active)
+            sounding[count++] = &v;
+
+    lane_render::LaneJob job;
+    job.routing = &routing;
+    job.pairs = lane_render::pairTable();
+    job.filterType = voice.filterType;
+    job.inputGainDb = voice.inputGain;
+    job.filterOn = params.filter;
+
+    ++controlSerial;
+    ControlShared shared;
+    prepareControl(shared, voice, params);
+    VoiceControlState controlStates[maxVoices];
+
+    for (int s = 0; s < n && count > 0; s += controlStep)
     {
-        left[i] *= volumeGain;
-        right[i] *= volumeGain;
+        const int k = std::min(controlStep, n - s);
+        const float dt = static_cast<float>(k) / sampleRate;
+        if (!(shared.dt == dt))
+            setControlStep(shared, dt);
+        // The control step in its three parts; the operators' part runs in lanes as well.
+        for (int c = 0; c < count; ++c)
+            controlHead(*sounding[c], voice, seq, params, shared, controlStates[c]);
+        for (int first = 0; first < count; first += laneWidth)
+        {
+            lane_render::ControlLaneJob control;
+            control.count = std::min(laneWidth, count - first);
+            control.voice = &voice;
+            control.shared = &shared;
+            control.routing = &routing;
+            control.sampleRate = sampleRate;
+            for (int c = 0; c < control.count; ++c)
+            {
+                control.voices[c] = sounding[first + c];
+                control.states[c] = &controlStates[first + c];
+            }
+            if (control.count >= fewestLaneVoices)
+                lane_render::control(control, laneWidth);
+            else
+                for (int c = 0; c < control.count; ++c)
+                    controlOperators(*control.voices[c], voice, params, shared,
+                                     *control.states[c]);
+        }
+        for (int c = 0; c < count; ++c)
+            controlTail(*sounding[c], voice, params, shared, controlStates[c]);
+
+        job.left = left + s;
+        job.right = right + s;
+        job.n = k;
+        for (int first = 0; first < count; first += laneWidth)
+        {
+            job.count = std::min(laneWidth, count - first);
+            for (int c = 0; c < job.count; ++c)
+            {
+                PartVoice& v = *sounding[first + c];
+                job.voices[c] = &v;
+                if (params.filter)
+                    v.filter.setCoefficients(v.cutoffHz, v.resonance, voice.filterType,
+                                             sampleRate);
+            }
+            if (job.count < fewestLaneVoices || !lane_render::render(job, laneWidth))
+                for (int c = 0; c < job.count; ++c)
+                    renderVoice(*job.voices[c], voice, params, left + s, right + s, k);
+        }
+
+        int kept = 0;
+        for (int c = 0; c < count; ++c)
+            if (sounding[c]->active)
+                sounding[kept++] = sounding[c];
+        count = kept;
     }
+
+    float meters[16] = {};
+    for (int c = 0; c < count; ++c)
+        for (int j = 0; j < 16; ++j)
+            meters[j] = std::max(meters[j], sounding[c]->opGain[j]);
+    std::memcpy(opLevel, meters, sizeof(opLevel));
 }
 
 void Part::render(float* left, float* right, int numSamples, const VoiceData& voice,

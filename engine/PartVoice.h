@@ -89,17 +89,21 @@ struct PartVoice
     };
     GrainSetupKey grainSetupKey[numVoiced];
 
+    // Level terms in dB that stay the same through a render call (key scaling, operator level,
+    // velocity), per operator (0..7 voiced, 8..15 unvoiced), and the call they belong to.
+    float staticLevelDb[numOps] = {};
+    uint32_t controlSerial = ~0u;
+
     // The control step's exponentials, each remembering its last argument.
     struct ControlMemo
     {
         Exp2Memo noteFreq;
         Exp2Memo detuneKeyScale;
-        Exp2Memo fseqSmooth;
         Exp2Memo cutoff;
-        Exp2Memo voiced[numVoiced][5];
-        Exp2Memo unvoiced[numVoiced][3];
-        FixedFrequencyMemo voicedFixed[numVoiced];
-        FixedFrequencyMemo unvoicedFixed[numVoiced];
+        // Voiced: frequency factor, ratio-mode modulation, note frequency factor, gain.
+        Exp2Memo voiced[numVoiced][4];
+        // Unvoiced: fixed-frequency modulation, gain.
+        Exp2Memo unvoiced[numVoiced][2];
     };
     ControlMemo memo;
 

@@ -106,6 +106,33 @@ void PlateReverb::reset()
     leftOut = rightOut = 0.0f;
 }
 
+bool PlateReverb::isSilent() const
+{
+    if (bandwidthState != 0.0f || leftDamp != 0.0f || rightDamp != 0.0f || leftOut != 0.0f ||
+        rightOut != 0.0f)
+        return false;
+    for (const DelayLine* line : {&predelay, &leftModulated, &leftDelay1, &leftAllpass,
+                                  &leftDelay2, &rightModulated, &rightDelay1, &rightAllpass,
+                                  &rightDelay2})
+        if (!line->isSilent())
+            return false;
+    for (const DelayLine& line : inputDiffusers)
+        if (!line.isSilent())
+            return false;
+    return true;
+}
+
+void PlateReverb::advanceSilent(int n)
+{
+    const float phaseStep = 1.0f / sampleRate;
+    for (int i = 0; i < n; ++i)
+    {
+        modPhase += phaseStep;
+        if (modPhase >= 1.0f)
+            modPhase -= 1.0f;
+    }
+}
+
 void PlateReverb::process(float* left, float* right, int n, float feedback, float damping)
 {
     const float decay = clamp01(feedback) * 0.5f + 0.45f;

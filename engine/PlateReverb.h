@@ -23,6 +23,14 @@ public:
     // send + wet). feedback 0..1 sets the tank decay, damping 0..1 its high-frequency loss.
     void process(float* left, float* right, int n, float feedback, float damping);
 
+    // True when the lines and filter states hold exact zeros: fed silence, the reverb then
+    // puts out silence and only its modulation phase moves (see advanceSilent).
+    bool isSilent() const;
+
+    // What process() does to the reverb's state when fed n samples of silence while silent:
+    // the modulation phase moves on, nothing else changes.
+    void advanceSilent(int n);
+
 private:
     // A paper length in samples at this object's rate.
     int length(int paperSamples) const;

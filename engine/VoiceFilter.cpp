@@ -17,7 +17,9 @@ void VoiceFilter::setCoefficients(float cutoffHz, int resonance, int filterType,
     g2 = g;
 
     const float res = static_cast<float>(resonance);
-    const float k = resonance < 0 ? 1.0f - res * 0.03125f : std::fmax(1.0f - res * 0.00992f, 0.008f);
+    // Written as comparisons: the library's fmax would cost a call on every control step.
+    const float damping = 1.0f - res * 0.00992f;
+    const float k = resonance < 0 ? 1.0f - res * 0.03125f : (damping > 0.008f ? damping : 0.008f);
 
     // The four-pole low-pass is a Butterworth pair (0.924, 0.383) whose second stage carries
     // the resonance; the three-pole one has the Butterworth pole pair of damping 0.5.
@@ -28,7 +30,7 @@ void VoiceFilter::setCoefficients(float cutoffHz, int resonance, int filterType,
     case lpf12:
     case hpf:
     case bpf: r = k * 0.707f; break;
-    default: r = std::fmax(k * 0.707f, 0.2f); break; // a notch needs some width
+    default: r = k * 0.707f > 0.2f ? k * 0.707f : 0.2f; break; // a notch needs some width
     }
     r2 = k * 0.383f;
 

@@ -85,16 +85,18 @@ struct FxParams
 class ParamReader
 {
 public:
-    explicit ParamReader(const std::vector<std::atomic<float>*>& rawValues) : raw(rawValues) {}
+    explicit ParamReader(const std::vector<std::atomic<float>*>& rawValues);
 
     // The parameter's current raw value, or 0 for an id the table does not know.
     float paramValue(const char* id) const;
 
-    // Fills both records and the linear output gain once per block, before any rendering.
+    // Fills both records and the linear output gain once per block, before any rendering. The
+    // parameters' table rows are resolved once per process, not by name on every block.
     void snapshotParams(PartParams& part, FxParams& fx, float& outputGain) const;
 
 private:
     const std::vector<std::atomic<float>*>& raw;
+    const int* rows; // table row of each value the snapshot reads, -1 if unknown
 };
 
 } // namespace qarv::zoxt

@@ -6,8 +6,9 @@ namespace qarv::zoxt
 {
 
 // What the audio thread publishes once per block for the editor's timers. Every value is an
-// atomic so the editor can poll without locks; the scope ring is written and read without
-// ordering, so a reader may see a ring that is partly from the previous block.
+// atomic so the editor can poll without locks. Each value stands on its own, so all are written
+// without ordering (relaxed): a reader may see one value of this block beside another of the
+// previous one, and a scope ring that is partly from the previous block.
 struct DisplayState
 {
     static constexpr int numOperators = 16;

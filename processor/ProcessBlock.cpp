@@ -240,10 +240,13 @@ void MorvaneProcessor::publishDisplay(int numSamples, double startMs)
     }
     display.scopeWrite.store(write, std::memory_order_relaxed);
 
+    // Every display value stands on its own: the editor polls each one and nothing it reads
+    // depends on the order of these stores, so relaxed stores are enough (and on some
+    // processors much cheaper than ordered ones, over 150 of them a block).
     for (int k = 0; k < qarv::zoxt::DisplayState::numOperators; ++k)
-        display.opLevels[k].store(part.opLevel[k]);
+        display.opLevels[k].store(part.opLevel[k], std::memory_order_relaxed);
 
-    display.activeVoices.store(part.activeVoiceCount());
+    display.activeVoices.store(part.activeVoiceCount(), std::memory_order_relaxed);
 
     float position = -1.0f;
     if (part.partParams.fseq && !fseqBuffer.slots[fseqBuffer.readIndex].frames.empty())
@@ -257,14 +260,17 @@ void MorvaneProcessor::publishDisplay(int numSamples, double startMs)
             }
         }
     }
-    display.fseqPosition.store(position);
+    display.fseqPosition.store(position, std::memory_order_relaxed);
 
     for (int k = 0; k < qarv::zoxt::DisplayState::numKeys; ++k)
-        display.keyLit[k].store(guiHeld[k] || midiHeld[k]);
+        display.keyLit[k].store(guiHeld[k] || midiHeld[k], std::memory_order_relaxed);
 
     const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - startMs;
     const double blockSeconds = static_cast<double>(numSamples) / sampleRate;
     const auto load = static_cast<float>(elapsedMs * 0.001 / blockSeconds);
-    display.cpuLoad.store(cpuLoadSmoothing * load
-                          + (1.0f - cpuLoadSmoothing) * display.cpuLoad.load());
+    // Only this thread writes the load, so its own last value needs no ordering either.
+    display.cpuLoad.store(cpuLoadSmoothing * load +
+                              (1.0f - cpuLoadSmoothing) *
+                                  display.cpuLoad.load(std::memory_order_relaxed),
+                          std::memory_order_relaxed);
 }

@@ -1,0 +1,282 @@
+#include "Algorithms.h"
+#include "LaneRender.h"
+#include "PartRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace qarv::zoxt;
+
+namespace
+{
+
+// The lane widths this machine runs besides the plain voice-by-voice loop.
+std::vector<int> laneWidths()
+{
+    std::vector<int> widths{4};
+    if (lane_render::widestLanes() >= 8)
+        widths.push_back(8);
+    return widths;
+}
+
+// Forms of the eight operators: a mix of every form, the two-grain form everywhere, sines.
+enum class FormSet
+{
+    mixed,
+    twoGrain,
+    sines,
+    formants
+};
+
+VoiceData laneVoice(int algorithm, FormSet forms, bool modulated)
+{
+    VoiceData voice;
+    voice.algorithm = algorithm;
+    voice.feedback = 7;
+    voice.filterType = algorithm % 6;
+    voice.inputGain = algorithm % 3 == 0 ? 12 : (algorithm % 3 == 1 ? 0 : -6);
+    voice.cutoff = 70 + algorithm % 40;
+    voice.resonance = algorithm % 50;
+    if (modulated)
+    {
+        voice.lfo1Wave = 5; // sample and hold: a new pitch every cycle
+        voice.lfo1Speed = 80;
+        voice.lfo1Pmd = 60;
+        voice.lfo1Amd = 60;
+        voice.lfo1FilterDepth = 50;
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        VoicedOp& op = voice.ops[i];
+        switch (forms)
+        {
+        case FormSet::mixed: op.form = (i * 3 + algorithm) % 8; break;
+        case FormSet::twoGrain: op.form = 1 + (i % 2); break;
+        case FormSet::sines: op.form = 0; break;
+        case FormSet::formants: op.form = 7; break;
+        }
+        // Operator 6 unused, so a gap in the chain shows; the others at full and lower levels.
+        op.level = i == 5 ? 0 : 88 + i;
+        op.coarse = 1 + i % 3;
+        op.skirt = i % 8;
+        op.bwRes = 10 * i;
+        op.pitchMod = modulated ? 3 : 0;
+        op.ampMod = modulated ? 2 : 0;
+        // One operator decays to silence early, so the lanes disagree on what they render.
+        if (i == 2)
+        {
+            op.eg.level[2] = 0;
+            op.eg.time[1] = 60;
+        }
+        // Every way to a frequency: ratio, fixed, sequence tracks; frequency envelopes.
+        op.fixed = i % 4 == 3;
+        op.fine = 7 * i;
+        op.detune = i - 7;
+        op.freqMod = i % 4;
+        op.noteScale = 10 * i;
+        op.feg[0] = i % 2 == 0 ? 20 : 0;
+        op.feg[1] = -10;
+        op.feg[2] = 40;
+        op.feg[3] = 60;
+        op.fseq = i % 2 == 0;
+        op.fseqTrack = 7 - i;
+        UnvoicedOp& nop = voice.nops[i];
+        nop.level = i % 3 == 1 || i == 7 ? 85 : 0;
+        nop.coarse = 24 + i;
+        nop.bandwidth = 15 * i;
+        nop.resonance = i;
+        nop.mode = i % 3; // normal, linked to the note, linked to the formant operator
+        nop.freqMod = 2;
+        nop.fseq = i == 4;
+        nop.feg[0] = -15;
+        nop.feg[1] = 25;
+    }
+    for (int s = 0; s < 5; ++s)
+        voice.formantKnob[s] = KnobSlot{1 + s % 3, s % 2, 2 * s, 40 - 15 * s};
+    return voice;
+}
+
+// A sequence whose formants and levels move from frame to frame.
+Fseq movingSequence()
+{
+    Fseq fseq;
+    fseq.frames.resize(40);
+    for (size_t f = 0; f < fseq.frames.size(); ++f)
+    {
+        FseqFrame& frame = fseq.frames[f];
+        frame.pitch = 100.0f + 3.0f * static_cast<float>(f);
+        for (int k = 0; k < 8; ++k)
+        {
+            frame.voicedFreq[k] = 250.0f * static_cast<float>(k + 1) + 20.0f * static_cast<float>(f);
+            frame.unvoicedFreq[k] = 2000.0f + 100.0f * static_cast<float>(k) - 10.0f * static_cast<float>(f);
+            frame.voicedLevel[k] = static_cast<uint8_t>((f * 7 + static_cast<size_t>(k) * 13) % 128);
+            frame.unvoicedLevel[k] = static_cast<uint8_t>(127 - (f * 5) % 60);
+        }
+    }
+    fseq.loopStart = 5;
+    fseq.loopEnd = 30;
+    fseq.loopMode = 1;
+    return fseq;
+}
+
+// Renders the whole part (effects included) for `voices` notes, held, then released in turn,
+// in host blocks of `block` samples.
+std::vector<float> renderPart(const VoiceData& voice, int lanes, int voices, int block,
+                              int length, const Fseq* fseq = nullptr)
+{
+    Part part;
+    part_rig::prepareDry(part);
+    // Lanes even for a single voice: partly filled groups are what is tested.
+    part.setLaneWidth(lanes, 1);
+    part.partParams.filter = true;
+    part.partParams.volume = 0.3f;
+    part.fxParams.revType = 0;
+    part.partParams.fseq = fseq != nullptr;
+    part.partParams.fseqSmooth = true;
+    part.partParams.formant = 40;
+    part.partParams.mwDest = 3; // the wheel deepens the LFO's operator frequency modulation
+    part.partParams.mwDepth = 50;
+    part.modWheel = 0.6f;
+    part.pitchBend = -0.3f;
+    std::vector<float> left(static_cast<size_t>(length)), right(static_cast<size_t>(length));
+    for (int k = 0; k < voices; ++k)
+        part.noteOn(30 + 3 * k, 40 + 2 * k, voice, part.partParams);
+    int pos = 0;
+    int released = 0;
+    while (pos < length)
+    {
+        const int m = std::min(block, length - pos);
+        part.render(left.data() + pos, right.data() + pos, m, voice, fseq);
+        pos += m;
+        // Past the first third, release one note per block: voices end at different times.
+        if (pos > length / 3 && released < voices)
+            part.noteOff(30 + 3 * released++, part.partParams);
+    }
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
+// Error of `other` against `reference` in dB relative to the reference's energy.
+double errorDb(const std::vector<float>& reference, const std::vector<float>& other)
+{
+    double energy = 0.0;
+    double error = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        energy += static_cast<double>(reference[i]) * reference[i];
+        const double d = static_cast<double>(other[i]) - reference[i];
+        error += d * d;
+    }
+    if (error == 0.0)
+        return -400.0;
+    return 10.0 * std::log10(error / std::max(energy, 1e-30));
+}
+
+// Every algorithm, with feedback, in a few forms, rendered through the lanes and through the
+// voice-by-voice loop: the lanes must give the same sound, with groups partly filled (1, 3,
+// 8, 32 voices), voices ending at different times and host blocks of 16, 256 and 1024 samples.
+TEST(VoiceLanes, EveryAlgorithmMatchesTheVoiceByVoiceRender)
+{
+    const int voiceCounts[] = {1, 3, 8, 32};
+    const int blocks[] = {16, 256, 1024};
+    const FormSet formSets[] = {FormSet::mixed, FormSet::twoGrain, FormSet::sines,
+                                FormSet::formants};
+    const Fseq sequence = movingSequence();
+    int cases = 0;
+    for (int algorithm = 0; algorithm < numAlgorithms; ++algorithm)
+    {
+        for (int f = 0; f < 2; ++f)
+        {
+            // Every voice count, block size and form set comes round with the algorithms.
+            const int which = algorithm * 2 + f;
+            const FormSet forms = formSets[which % 4];
+            const int voices = voiceCounts[(which / 4) % 4];
+            const int block = blocks[which % 3];
+            const VoiceData voice = laneVoice(algorithm, forms, which % 5 != 0);
+            const int length = voices >= 32 ? 1024 : 2048;
+            // Every third case plays a sequence.
+            const Fseq* seq = which % 3 == 1 ? &sequence : nullptr;
+            const std::vector<float> reference =
+                renderPart(voice, 1, voices, block, length, seq);
+            for (int lanes : laneWidths())
+            {
+                const std::vector<float> lanesOut =
+                    renderPart(voice, lanes, voices, block, length, seq);
+                EXPECT_LT(errorDb(reference, lanesOut), -100.0)
+                    << "algorithm " << algorithm + 1 << " forms " << static_cast<int>(forms)
+                    << " voices " << voices << " block " << block << " lanes " << lanes;
+                ++cases;
+            }
+        }
+    }
+    EXPECT_GE(cases, numAlgorithms * 2);
+}
+
+// A few of the algorithms whose feedback spans operators, at every voice count and block size.
+TEST(VoiceLanes, FeedbackAcrossOperatorsAtEveryVoiceCountAndBlockSize)
+{
+    for (int algorithm : {0, 11, 13, 65, 87})
+        for (int voices : {1, 3, 8, 32})
+            for (int block : {16, 256, 1024})
+            {
+                const VoiceData voice = laneVoice(algorithm, FormSet::mixed, true);
+                const Fseq sequence = movingSequence();
+                const std::vector<float> reference =
+                    renderPart(voice, 1, voices, block, 1024, &sequence);
+                for (int lanes : laneWidths())
+                    EXPECT_LT(errorDb(reference,
+                                      renderPart(voice, lanes, voices, block, 1024, &sequence)),
+                              -100.0)
+                        << "algorithm " << algorithm + 1 << " voices " << voices << " block "
+                        << block << " lanes " << lanes;
+            }
+}
+
+// The lanes keep every voice's state as the voice-by-voice loop does: after a render, the
+// operators, noise bands, filters and gains of both parts agree, so later blocks do too.
+TEST(VoiceLanes, VoiceStateMatchesAfterRendering)
+{
+    const VoiceData voice = laneVoice(11, FormSet::mixed, true);
+    for (int lanes : laneWidths())
+    {
+        Part a, b;
+        for (Part* p : {&a, &b})
+        {
+            part_rig::prepareDry(*p);
+            p->partParams.filter = true;
+            for (int k = 0; k < 5; ++k)
+                p->noteOn(40 + 5 * k, 100, voice, p->partParams);
+        }
+        a.setLaneWidth(1);
+        b.setLaneWidth(lanes, 1);
+        std::vector<float> left(300), right(300);
+        a.render(left.data(), right.data(), 300, voice, nullptr);
+        b.render(left.data(), right.data(), 300, voice, nullptr);
+        for (int v = 0; v < 5; ++v)
+        {
+            const PartVoice& x = a.voices[v];
+            const PartVoice& y = b.voices[v];
+            for (int j = 0; j < 16; ++j)
+                EXPECT_NEAR(x.opGain[j], y.opGain[j], 1e-6f) << "voice " << v << " op " << j;
+            for (int j = 0; j < 8; ++j)
+            {
+                EXPECT_NEAR(x.ops[j].grainClock, y.ops[j].grainClock, 1e-6f);
+                EXPECT_NEAR(x.ops[j].sinePhase, y.ops[j].sinePhase, 1e-6f);
+                EXPECT_EQ(x.ops[j].nextGrain, y.ops[j].nextGrain);
+                EXPECT_EQ(x.nops[j].seed, y.nops[j].seed);
+                EXPECT_NEAR(x.nops[j].phase, y.nops[j].phase, 1e-6f);
+            }
+            EXPECT_NEAR(x.filter.s1, y.filter.s1, 1e-5f);
+            EXPECT_NEAR(x.filter.s4, y.filter.s4, 1e-5f);
+            EXPECT_NEAR(x.feedbackHistory[0], y.feedbackHistory[0], 1e-5f);
+        }
+        for (int j = 0; j < 16; ++j)
+            EXPECT_NEAR(a.opLevel[j], b.opLevel[j], 1e-6f);
+    }
+}
+
+} // namespace
