@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 using namespace qarv::manual;
@@ -31,8 +33,9 @@ std::vector<MarkdownBlock> document(const juce::String& code)
 
 // The body rows of the first table after the chapter with this title.
 std::vector<std::vector<juce::String>> tableOfChapter(const std::vector<MarkdownBlock>& blocks,
-                                                     const juce::String& chapter)
+                                                     const char* chapterUtf8)
 {
+    const auto chapter = juce::String::fromUTF8(chapterUtf8);
     bool inChapter = false;
     for (const auto& block : blocks)
     {
@@ -50,9 +53,30 @@ struct Language
     int sections;
     const char* presetChapter;
     const char* midiChapter;
+    const char* effectsChapter;
+    const char* sequenceChapter;
 };
-const Language languages[] = {{"en", 57, "Presets", "MIDI and controllers"},
-                              {"es", 56, "Presets", "MIDI y controladores"}};
+const Language languages[] = {
+    {"en", 57, "Presets", "MIDI and controllers", "The Effects page", "Formant Sequences"},
+    {"es", 56, "Presets", "MIDI y controladores", "La página Effects",
+     "Secuencias de formantes"}};
+
+const qarv::zoxt::ParamSpec& specOf(const char* id)
+{
+    return qarv::zoxt::paramTable()[static_cast<size_t>(qarv::zoxt::paramIndex(id))];
+}
+
+// The numbers written in a range cell such as "0 to 511", "de -64 a +63" or "10 to 1000 %".
+std::vector<int> numbersIn(const juce::String& text)
+{
+    std::vector<int> numbers;
+    auto tokens = juce::StringArray::fromTokens(text, " ", "");
+    for (const auto& token : tokens)
+        if (token.trimCharactersAtStart("+-").containsOnly("0123456789") &&
+            token.trimCharactersAtStart("+-").isNotEmpty())
+            numbers.push_back(token.getIntValue());
+    return numbers;
+}
 } // namespace
 
 TEST(ManualDocuments, BothTextsFollowTheOutline)
@@ -191,6 +215,64 @@ TEST(ManualDocuments, FactoryPresetTableMatchesTheLibrary)
             EXPECT_EQ(rows[i][2], factory[i]->category);
             EXPECT_EQ(rows[i][3], factory[i]->json.getProperty("fseq", {}).toString())
                 << factory[i]->name;
+        }
+    }
+}
+
+// The effect types and the sequence playback settings are listed with the program's own names
+// and ranges; a type or a range changed in the parameter table must change the manual too.
+TEST(ManualDocuments, EffectAndPlaybackTablesMatchTheParameters)
+{
+    const auto choicesOf = [](const char* id) {
+        return juce::StringArray::fromTokens(juce::String::fromUTF8(specOf(id).choices), "|", "")
+            .joinIntoString(", ");
+    };
+    const std::pair<const char*, const char*> effectTypes[] = {
+        {"Insertion", "ins_type"}, {"Variation", "var_type"}, {"Reverb", "rev_type"}};
+    // Setting name, parameter, and whether the range column names choices or gives numbers.
+    struct Setting
+    {
+        const char* name;
+        const char* id;
+        bool choices;
+    };
+    const Setting playback[] = {{"Speed", "fseq_speed", false},
+                                {"Fseq", "fseq", true},
+                                {"Interpolation", "fseq_smooth", true},
+                                {"Pitch", "fseq_pitch", true},
+                                {"Loop", "fseq_loop", true},
+                                {"Start frame", "fseq_start", false},
+                                {"Loop start, Loop end", "fseq_lp_end", false},
+                                {"Speed velocity", "fseq_vel_speed", false},
+                                {"Level velocity", "fseq_vel_level", false},
+                                {"Delay", "fseq_delay", false}};
+
+    for (const auto& language : languages)
+    {
+        const auto effects = tableOfChapter(document(language.code), language.effectsChapter);
+        for (const auto& [block, id] : effectTypes)
+        {
+            const auto row = std::find_if(effects.begin(), effects.end(),
+                                          [block = block](const auto& r) { return r[0] == block; });
+            ASSERT_NE(row, effects.end()) << language.code << " " << block;
+            EXPECT_EQ((*row)[1], choicesOf(id)) << language.code << " " << block;
+        }
+
+        const auto settings = tableOfChapter(document(language.code), language.sequenceChapter);
+        ASSERT_EQ(settings.size(), std::size(playback)) << language.code;
+        for (size_t i = 0; i < settings.size(); ++i)
+        {
+            const auto& s = playback[i];
+            ASSERT_GE(settings[i].size(), 2u);
+            EXPECT_EQ(settings[i][0], s.name) << language.code;
+            const auto& spec = specOf(s.id);
+            if (s.choices)
+                EXPECT_EQ(settings[i][1], choicesOf(s.id)) << language.code << " " << s.name;
+            else
+                EXPECT_EQ(numbersIn(settings[i][1]),
+                          (std::vector<int>{static_cast<int>(spec.min),
+                                            static_cast<int>(spec.max)}))
+                    << language.code << " " << s.name;
         }
     }
 }
