@@ -24,38 +24,41 @@ juce::StringArray curveNames()
     return {"-lin", "-exp", "+exp", "+lin"};
 }
 
-// A field of member `member` of voiced operator op. A bool member reads 0 or 1 and stores
-// value != 0, which is what the conversions to and from int do.
-template <typename T>
-VField voiced(int op, const char* name, T VoicedOp::*member, int lo, int hi, int reset,
-              const char* help, juce::StringArray names = {})
+// A field of member `member` of operator op of the table `ops` (voiced or unvoiced). A bool
+// member reads 0 or 1 and stores value != 0, which is what the conversions to and from int do.
+template <typename Ops, typename Op, typename T>
+VField operatorField(Ops VoiceData::*ops, int op, const char* name, T Op::*member, int lo, int hi,
+                     int reset, const char* help, juce::StringArray names)
 {
     VField f;
     f.name = name;
     f.minValue = lo;
     f.maxValue = hi;
     f.defaultValue = reset;
-    f.get = [op, member](const VoiceData& v) { return static_cast<int>(v.ops[op].*member); };
-    f.set = [op, member](VoiceData& v, int value) { v.ops[op].*member = static_cast<T>(value); };
+    f.get = [ops, op, member](const VoiceData& v) {
+        return static_cast<int>((v.*ops)[op].*member);
+    };
+    f.set = [ops, op, member](VoiceData& v, int value) {
+        (v.*ops)[op].*member = static_cast<T>(value);
+    };
     f.names = std::move(names);
     f.help = help;
     return f;
 }
 
 template <typename T>
+VField voiced(int op, const char* name, T VoicedOp::*member, int lo, int hi, int reset,
+              const char* help, juce::StringArray names = {})
+{
+    return operatorField(&VoiceData::ops, op, name, member, lo, hi, reset, help, std::move(names));
+}
+
+template <typename T>
 VField unvoiced(int op, const char* name, T UnvoicedOp::*member, int lo, int hi, int reset,
                 const char* help, juce::StringArray names = {})
 {
-    VField f;
-    f.name = name;
-    f.minValue = lo;
-    f.maxValue = hi;
-    f.defaultValue = reset;
-    f.get = [op, member](const VoiceData& v) { return static_cast<int>(v.nops[op].*member); };
-    f.set = [op, member](VoiceData& v, int value) { v.nops[op].*member = static_cast<T>(value); };
-    f.names = std::move(names);
-    f.help = help;
-    return f;
+    return operatorField(&VoiceData::nops, op, name, member, lo, hi, reset, help,
+                         std::move(names));
 }
 
 // The envelope's hold and time scale live in the nested amplitude envelope.
