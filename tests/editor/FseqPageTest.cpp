@@ -49,11 +49,7 @@ protected:
         dir.deleteRecursively();
     }
 
-    juce::String status()
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        return processor.statusMessage;
-    }
+    juce::String status() { return viewtest::statusText(processor); }
 
     MorvaneProcessor processor;
     FseqPage page{processor};

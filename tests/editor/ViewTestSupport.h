@@ -1,12 +1,16 @@
 #pragma once
 
 #include "MorvaneProcessor.h"
+#include "SysexBulk.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
-// Shared by the view tests: a processor in a known state and plain access to its parameters.
+// Shared by the view and page tests: a processor in a known state, plain access to its
+// parameters and status, and the files the pages read.
 namespace viewtest
 {
 
@@ -29,6 +33,28 @@ inline void setParam(MorvaneProcessor& processor, const char* id, float plainVal
 inline float param(MorvaneProcessor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue(id)->load();
+}
+
+// The last status text, read under the processor's lock as the editor reads it.
+inline juce::String statusText(MorvaneProcessor& processor)
+{
+    const juce::ScopedLock hold(processor.stateLock);
+    return processor.statusMessage;
+}
+
+// Writes a .syx bank of the given voices, one bulk message each, and returns the file.
+inline juce::File writeVoiceBank(const juce::File& file,
+                                 const std::vector<qarv::zoxt::VoiceData>& voices)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const auto& voice : voices)
+    {
+        const auto message = qarv::zoxt::makeBulkMessage(qarv::zoxt::voiceBulkAddress,
+                                                         qarv::zoxt::encodeVoiceBulk(voice));
+        bytes.insert(bytes.end(), message.begin(), message.end());
+    }
+    file.replaceWithData(bytes.data(), bytes.size());
+    return file;
 }
 
 // A picture of a component as it would be drawn on screen, at one pixel per unit.
