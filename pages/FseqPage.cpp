@@ -202,19 +202,8 @@ void FseqPage::exportSyx()
 
 void FseqPage::saveChosenFile(const juce::File& chosen)
 {
-    if (chosen == juce::File())
-        return;
-    const auto target = syxTarget(chosen);
-    if (!target.exists())
-    {
-        writeFseqSyx(target);
-        return;
-    }
-    juce::Component::SafePointer<FseqPage> safe(this);
-    replaceQuestion(target, [safe, target] {
-        if (safe != nullptr)
-            safe->writeFseqSyx(target);
-    });
+    saveChosenSyx(chosen, *this, replaceQuestion,
+                  [this](const juce::File& target) { writeFseqSyx(target); });
 }
 
 bool FseqPage::writeFseqSyx(const juce::File& target)
@@ -225,9 +214,7 @@ bool FseqPage::writeFseqSyx(const juce::File& target)
         if (!processor.currentFseq.frames.empty())
             message = makeBulkMessage(fseqBulkAddress, encodeFseqBulk(processor.currentFseq));
     }
-    const bool ok = !target.isDirectory() && writeSyxFile(target, message);
-    processor.setStatus((ok ? "Fseq saved: " : "Could not save ") + target.getFileName());
-    return ok;
+    return writeSyxWithStatus(processor, target, message, "Fseq");
 }
 
 Fseq FseqPage::makeGeneratorFseq(const juce::String& vowelsText, const juce::String& pitchText,
