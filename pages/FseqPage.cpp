@@ -140,14 +140,7 @@ void FseqPage::sourceChosen()
     if (index < 0 || index >= count)
         return;
     processor.selectFactoryFseq(index);
-    setParameter("fseq", 1.0f);
-}
-
-void FseqPage::setParameter(const char* id, float plainValue)
-{
-    if (auto* parameter = processor.parameters.getParameter(id))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(
-            parameter->getNormalisableRange().snapToLegalValue(plainValue)));
+    processor.setParameterPlain("fseq", 1.0f);
 }
 
 void FseqPage::chooseAudio()
@@ -267,8 +260,8 @@ void FseqPage::createVowelFseq()
         return;
 
     processor.setFseq(fseq, juce::String());
-    setParameter("fseq", 1.0f);
-    setParameter("fseq_loop", 0.0f);
+    processor.setParameterPlain("fseq", 1.0f);
+    processor.setParameterPlain("fseq_loop", 0.0f);
     if (auto& bus = helpBus(); bus.lcd)
         bus.lcd("Fseq", juce::String::fromUTF8(fseq.name.c_str()));
 }

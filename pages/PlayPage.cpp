@@ -255,8 +255,7 @@ void PlayPage::chooseSequence()
     if (k < 0 || k >= count)
         return;
     processor.selectFactoryFseq(k);
-    if (auto* on = processor.parameters.getParameter("fseq"))
-        on->setValueNotifyingHost(on->convertTo0to1(1.0f));
+    processor.setParameterPlain("fseq", 1.0f);
 }
 
 int PlayPage::getNumRows()

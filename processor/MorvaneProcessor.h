@@ -74,6 +74,9 @@ public:
     void selectFactoryFseq(int index);
     // Index of the factory sequence named exactly name, or -1.
     int findFactoryFseq(const juce::String& name) const;
+    // Sets a parameter from a plain value: snapped to its range, normalised, host notified. An
+    // id that names no parameter does nothing.
+    void setParameterPlain(const char* id, float plainValue);
 
     // Reads a .syx file or a Standard MIDI File of FS1R bulk dumps into the imported bank, the
     // edit voice and the current sequence. Returns the status text. Message thread.
@@ -144,9 +147,6 @@ private:
     // Runs callback now on the message thread, or posts it there; a posted call does nothing
     // once the processor is gone or the callback was cleared.
     void notifyUi(std::function<void()>& callback);
-
-    // Sets a parameter from a plain value: snapped to its range, normalised, host notified.
-    void setParameterPlain(const char* id, float plainValue);
 
     // One MIDI event inside a block (audio thread): held keys, mapped controllers, engine.
     void applyMidiEvent(const juce::uint8* data, int numBytes, const qarv::zoxt::VoiceData& voice);
