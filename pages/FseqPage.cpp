@@ -131,16 +131,8 @@ void FseqPage::refresh()
 
 void FseqPage::sourceChosen()
 {
-    const int index = sourceBox->getSelectedId() - 1;
-    int count = 0;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        count = static_cast<int>(processor.factoryFseqs.size());
-    }
-    if (index < 0 || index >= count)
-        return;
-    processor.selectFactoryFseq(index);
-    processor.setParameterPlain("fseq", 1.0f);
+    if (processor.selectFactoryFseq(sourceBox->getSelectedId() - 1))
+        processor.setParameterPlain("fseq", 1.0f);
 }
 
 void FseqPage::chooseAudio()

@@ -246,16 +246,8 @@ bool PlayPage::writePreset(const juce::String& name)
 
 void PlayPage::chooseSequence()
 {
-    const int k = sequenceSelector->getSelectedId() - 1;
-    int count = 0;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        count = static_cast<int>(processor.factoryFseqs.size());
-    }
-    if (k < 0 || k >= count)
-        return;
-    processor.selectFactoryFseq(k);
-    processor.setParameterPlain("fseq", 1.0f);
+    if (processor.selectFactoryFseq(sequenceSelector->getSelectedId() - 1))
+        processor.setParameterPlain("fseq", 1.0f);
 }
 
 int PlayPage::getNumRows()

@@ -70,8 +70,8 @@ public:
     // Makes a sequence current. factoryName is the factory sequence's name, or empty for an own
     // sequence, whose loop points then become the loop parameters.
     void setFseq(const qarv::zoxt::Fseq& fseq, const juce::String& factoryName);
-    // Makes factory sequence index current; out of range does nothing.
-    void selectFactoryFseq(int index);
+    // Makes factory sequence index current; out of range does nothing and returns false.
+    bool selectFactoryFseq(int index);
     // Index of the factory sequence named exactly name, or -1.
     int findFactoryFseq(const juce::String& name) const;
     // Sets a parameter from a plain value: snapped to its range, normalised, host notified. An
