@@ -1,6 +1,6 @@
 // The editor tests need the framework's GUI side. On a machine without a display an X server
 // is started for the run (Xvfb, when installed), so windows and fonts behave as on a desktop.
-#include "EmptyPresetFolder.h"
+#include "PresetFolders.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

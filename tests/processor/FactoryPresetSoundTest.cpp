@@ -4,6 +4,7 @@
 
 #include "Algorithms.h"
 #include "MorvaneProcessor.h"
+#include "PresetFolders.h"
 #include "PresetMeasure.h"
 #include "ProcessorTestSupport.h"
 
@@ -66,10 +67,9 @@ bool isPitched(const qarv::zoxt::LibraryEntry& entry)
 
 TEST(FactoryPresetSound, EveryPresetPlaysAHeldNote)
 {
-    juce::TemporaryFile folder;
-    setenv("MORVANE_PRESET_DIR", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    const morvane_test::TempFolder folder;
+    const morvane_test::ScopedPresetFolder onlyFactoryPresets(folder.get());
     auto processor = morvane_test::preparedProcessor();
-    unsetenv("MORVANE_PRESET_DIR");
     auto& p = *processor;
     ASSERT_EQ(p.getNumPrograms(), 32);
 

@@ -1,4 +1,4 @@
-#include "EmptyPresetFolder.h"
+#include "PresetFolders.h"
 
 #include <juce_events/juce_events.h>
 

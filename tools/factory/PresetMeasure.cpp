@@ -9,6 +9,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace factory
 {
@@ -105,10 +107,17 @@ PresetRig::PresetRig(double sampleRate)
 {
     emptyFolder.createDirectory();
     // The processor reads its user presets while it is made; an empty folder keeps the
-    // programs to the factory ones.
+    // programs to the factory ones. The folder named before (a test runner's own) is named
+    // again afterwards.
+    const char* before = std::getenv("MORVANE_PRESET_DIR");
+    const std::optional<std::string> previous =
+        before != nullptr ? std::optional<std::string>(before) : std::nullopt;
     setenv("MORVANE_PRESET_DIR", emptyFolder.getFullPathName().toRawUTF8(), 1);
     processor = std::make_unique<MorvaneProcessor>();
-    unsetenv("MORVANE_PRESET_DIR");
+    if (previous.has_value())
+        setenv("MORVANE_PRESET_DIR", previous->c_str(), 1);
+    else
+        unsetenv("MORVANE_PRESET_DIR");
     processor->setPlayConfigDetails(0, 2, rate, blockSize);
     processor->prepareToPlay(rate, blockSize);
 }
