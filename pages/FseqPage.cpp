@@ -7,6 +7,7 @@
 #include "Palette.h"
 #include "ParamBox.h"
 #include "ParamKnob.h"
+#include "SequenceChoice.h"
 #include "SysexBulk.h"
 #include "VowelFseq.h"
 
@@ -100,39 +101,12 @@ void FseqPage::refresh()
 {
     Page::refresh();
     fseqView->refresh();
-
-    sourceBox->clear(juce::dontSendNotification);
-    std::vector<juce::String> names;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        for (const auto& fseq : processor.factoryFseqs)
-            names.push_back(juce::String::fromUTF8(fseq.name.c_str()));
-    }
-    // Ids follow the list position, so a nameless entry leaves a gap instead of shifting ids.
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i].isNotEmpty())
-            sourceBox->addItem(names[i], static_cast<int>(i) + 1);
-
-    const int index = processor.findFactoryFseq(processor.getFseqRef());
-    if (index >= 0)
-    {
-        sourceBox->setSelectedId(index + 1, juce::dontSendNotification);
-        return;
-    }
-    juce::String own;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        own = processor.currentFseq.frames.empty()
-                  ? juce::String("No Fseq")
-                  : juce::String::fromUTF8(processor.currentFseq.name.c_str()) + " (own)";
-    }
-    sourceBox->setText(own, juce::dontSendNotification);
+    listSequenceChoices(*sourceBox, processor);
 }
 
 void FseqPage::sourceChosen()
 {
-    if (processor.selectFactoryFseq(sourceBox->getSelectedId() - 1))
-        processor.setParameterPlain("fseq", 1.0f);
+    applySequenceChoice(*sourceBox, processor);
 }
 
 void FseqPage::chooseAudio()

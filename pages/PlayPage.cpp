@@ -8,6 +8,7 @@
 #include "ParamBox.h"
 #include "ParamKnob.h"
 #include "PresetLibrary.h"
+#include "SequenceChoice.h"
 
 #include <cmath>
 
@@ -107,26 +108,7 @@ void PlayPage::refresh()
     Page::refresh();
     algoView.refresh();
     sequenceView->refresh();
-
-    juce::StringArray names;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        for (const auto& fseq : processor.factoryFseqs)
-            names.add(juce::String::fromUTF8(fseq.name.c_str()));
-    }
-    sequenceSelector->clear(juce::dontSendNotification);
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].isNotEmpty())
-            sequenceSelector->addItem(names[i], i + 1);
-
-    const auto shown = processor.editorSnapshot();
-    const int k = processor.findFactoryFseq(shown.fseqRef);
-    if (k >= 0)
-        sequenceSelector->setSelectedId(k + 1, juce::dontSendNotification);
-    else
-        sequenceSelector->setText(shown.fseqFrames == 0 ? juce::String("No Fseq")
-                                                        : shown.fseqName + " (own)",
-                                  juce::dontSendNotification);
+    listSequenceChoices(*sequenceSelector, processor);
     filter();
 }
 
@@ -246,8 +228,7 @@ bool PlayPage::writePreset(const juce::String& name)
 
 void PlayPage::chooseSequence()
 {
-    if (processor.selectFactoryFseq(sequenceSelector->getSelectedId() - 1))
-        processor.setParameterPlain("fseq", 1.0f);
+    applySequenceChoice(*sequenceSelector, processor);
 }
 
 int PlayPage::getNumRows()
