@@ -14,11 +14,6 @@ constexpr int res2 = 6;
 constexpr int linkFO = 1;
 constexpr int linkFF = 2;
 
-juce::StringArray offOn()
-{
-    return {"off", "on"};
-}
-
 juce::StringArray curveNames()
 {
     return {"-lin", "-exp", "+exp", "+lin"};
@@ -132,7 +127,7 @@ std::vector<VField> voicedOscFields(int op)
         formIs({frmt})));
     fields.push_back(withUsed(voiced(op, "Key sync", &VoicedOp::keySync, 0, 1, 0,
                                      "restart the oscillator phase at every note (not on frmt)",
-                                     offOn()),
+                                     offOnNames()),
                               formIsNot(frmt)));
     fields.push_back(withUsed(
         voiced(op, "Note scale", &VoicedOp::noteScale, 0, 99, 0,
@@ -154,7 +149,7 @@ std::vector<VField> voicedOscFields(int op)
                               formIs({frmt})));
     fields.push_back(voiced(
         op, "Fseq", &VoicedOp::fseq, 0, 1, 0,
-        "this operator takes frequency and level from the Formant Sequence track", offOn()));
+        "this operator takes frequency and level from the Formant Sequence track", offOnNames()));
     // The track serves the voiced and the unvoiced operator of the pair.
     fields.push_back(withUsed(
         withFormat(voiced(op, "Fseq track", &VoicedOp::fseqTrack, 0, 7, 0,
@@ -254,7 +249,7 @@ std::vector<VField> unvoicedFields(int op)
     fields.push_back(unvoiced(op, "Fseq", &UnvoicedOp::fseq, 0, 1, 0,
                               "this operator takes centre and level from the Formant Sequence "
                               "(the track of the voiced pair)",
-                              offOn()));
+                              offOnNames()));
     fields.push_back(envelopeField(&VoiceData::nops, op, "Hold", &AmpEg::hold, 99,
                                    "time before the attack starts"));
     fields.push_back(envelopeField(&VoiceData::nops, op, "Time scale", &AmpEg::timeScale, 7,
