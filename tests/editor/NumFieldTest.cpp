@@ -1,4 +1,3 @@
-#include "../processor/ProcessorTestSupport.h"
 #include "CommonFields.h"
 #include "EditorTestSupport.h"
 #include "HelpBus.h"
@@ -7,6 +6,7 @@
 #include "NumField.h"
 #include "OperatorFields.h"
 #include "Page.h"
+#include "ProcessorTestSupport.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>

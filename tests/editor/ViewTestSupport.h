@@ -24,17 +24,6 @@ inline void resetProcessor(MorvaneProcessor& processor)
     processor.edited = false;
 }
 
-inline void setParam(MorvaneProcessor& processor, const char* id, float plainValue)
-{
-    auto* parameter = processor.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
-}
-
-inline float param(MorvaneProcessor& processor, const char* id)
-{
-    return processor.parameters.getRawParameterValue(id)->load();
-}
-
 // The last status text, read under the processor's lock as the editor reads it.
 inline juce::String statusText(MorvaneProcessor& processor)
 {
