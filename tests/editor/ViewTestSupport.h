@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MorvaneProcessor.h"
+#include "ProcessorTestSupport.h"
 #include "SysexBulk.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,10 +18,7 @@ namespace viewtest
 // Every parameter at its default, the default voice, no sequence, nothing edited.
 inline void resetProcessor(MorvaneProcessor& processor)
 {
-    for (auto* parameter : processor.getParameters())
-        parameter->setValueNotifyingHost(parameter->getDefaultValue());
-    processor.setVoice(qarv::zoxt::VoiceData{});
-    processor.setFseq(qarv::zoxt::Fseq{}, "none");
+    morvane_test::resetToDefaults(processor);
     processor.edited = false;
 }
 
