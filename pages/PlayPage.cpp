@@ -276,19 +276,17 @@ void PlayPage::listBoxItemClicked(int row, const juce::MouseEvent&)
 
 void PlayPage::tick()
 {
-    bool changed = false;
+    // Card i shows the voiced meter i and the unvoiced meter 8 + i; only a card whose meters
+    // moved is repainted.
     for (size_t k = 0; k < meters.size(); ++k)
     {
         const float x = processor.display.opLevels[k].load();
         if (std::abs(x - meters[k]) > meterThreshold)
         {
             meters[k] = x;
-            changed = true;
+            repaint(cardAreas[k % cardAreas.size()]);
         }
     }
-    if (changed)
-        for (const auto& card : cardAreas)
-            repaint(card);
 }
 
 void PlayPage::paint(juce::Graphics& g)
