@@ -134,8 +134,7 @@ TEST_F(EffectsPageTest, ATypeChangeRepaintsTheDiagramAndItsDimming)
 
     // The wheel on the insertion's type box, down to "Thru".
     auto& box = *page.getBlocks()[0].typeBox;
-    juce::MouseWheelDetails down{};
-    down.deltaY = -1.0f;
+    const auto down = editortest::wheelTurn(-1.0f);
     for (int i = 0; i < 3; ++i)
         box.mouseWheelMove(editortest::mouseAt(box, {20.0f, 20.0f}), down);
     morvane_test::pumpPendingMessages();

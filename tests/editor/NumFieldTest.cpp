@@ -77,10 +77,7 @@ protected:
 
     void wheel(NumField& f, float deltaY, bool reversed = false)
     {
-        juce::MouseWheelDetails w{};
-        w.deltaY = deltaY;
-        w.isReversed = reversed;
-        f.mouseWheelMove(editortest::mouseAt(f, {20, 30}), w);
+        f.mouseWheelMove(editortest::mouseAt(f, {20, 30}), editortest::wheelTurn(deltaY, reversed));
     }
 
     VoiceData& voice() { return processor.editVoice; }
