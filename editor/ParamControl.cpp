@@ -14,8 +14,11 @@ ParamControl::ParamControl(MorvaneProcessor& p, const juce::String& id,
 {
     if (parameter != nullptr)
     {
-        attachment = std::make_unique<juce::ParameterAttachment>(*parameter,
-                                                                 [this](float) { repaint(); });
+        // What the attachment reports is drawn now; the poll then sees it as already shown.
+        attachment = std::make_unique<juce::ParameterAttachment>(*parameter, [this](float) {
+            shownValue = parameter->getValue();
+            repaint();
+        });
         attachment->sendInitialUpdate();
     }
     setRepaintsOnMouseActivity(true);
