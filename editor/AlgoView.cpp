@@ -6,6 +6,7 @@
 #include "Palette.h"
 
 #include <cmath>
+#include <optional>
 
 namespace qarv::zoxt::ui
 {
@@ -131,18 +132,22 @@ void AlgoView::paintLive(juce::Graphics& g)
 
 void AlgoView::tick()
 {
-    const auto geo = geometry();
+    // The graph's geometry is worked out only once a meter has moved: a tick in silence (or
+    // on a page not shown) does nothing but compare the levels.
+    std::optional<AlgoGeometry> geo;
     for (int n = 0; n < numOps; ++n)
     {
         const float level = processor->display.opLevels[n].load();
         if (!(std::abs(level - shownLevels[n]) > meterTolerance))
             continue;
         shownLevels[n] = level;
+        if (!geo.has_value())
+            geo = geometry();
         // The meter bar grown by a pixel on every side.
-        liveLayer.repaint(juce::roundToInt(geo.centre[n].x - geo.boxWidth * 0.5f + 2.0f) - 1,
-                          juce::roundToInt(geo.centre[n].y - geo.boxHeight * 0.5f + 2.0f) - 1,
+        liveLayer.repaint(juce::roundToInt(geo->centre[n].x - geo->boxWidth * 0.5f + 2.0f) - 1,
+                          juce::roundToInt(geo->centre[n].y - geo->boxHeight * 0.5f + 2.0f) - 1,
                           static_cast<int>(meterWidth) + 2,
-                          juce::roundToInt(geo.boxHeight - 4.0f) + 2);
+                          juce::roundToInt(geo->boxHeight - 4.0f) + 2);
     }
 }
 

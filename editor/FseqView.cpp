@@ -133,13 +133,6 @@ float FseqView::readParam(const char* id) const
     return value != nullptr ? value->load() : 0.0f;
 }
 
-void FseqView::writeParam(const char* id, float value)
-{
-    if (auto* parameter = processor.parameters.getParameter(id))
-        parameter->setValueNotifyingHost(
-            parameter->convertTo0to1(parameter->getNormalisableRange().snapToLegalValue(value)));
-}
-
 FseqView::LoopRange FseqView::loopRange() const
 {
     LoopRange range;
@@ -319,9 +312,10 @@ void FseqView::mouseDown(const juce::MouseEvent& e)
     // The first press on a sequence that plays its own loop takes that loop over as the part's.
     if (static_cast<int>(readParam("fseq_loop")) == 0)
     {
-        writeParam("fseq_loop", 2.0f);
-        writeParam("fseq_lp_start", static_cast<float>(processor.currentFseq.loopStart));
-        writeParam("fseq_lp_end", static_cast<float>(processor.currentFseq.loopEnd));
+        const auto& own = processor.currentFseq;
+        processor.setParameterPlain("fseq_loop", 2.0f);
+        processor.setParameterPlain("fseq_lp_start", static_cast<float>(own.loopStart));
+        processor.setParameterPlain("fseq_lp_end", static_cast<float>(own.loopEnd));
     }
 
     // The edges are judged by the values of before that copy; the start edge wins a tie.
@@ -343,18 +337,22 @@ void FseqView::mouseDrag(const juce::MouseEvent& e)
     const int frame = frameAtX(e.position.x);
     if (dragMode == 0)
     {
-        writeParam("fseq_lp_start", static_cast<float>(juce::jmin(
-                                        static_cast<int>(readParam("fseq_lp_end")) - 1, frame)));
+        const int end = static_cast<int>(readParam("fseq_lp_end"));
+        processor.setParameterPlain("fseq_lp_start",
+                                    static_cast<float>(juce::jmin(end - 1, frame)));
     }
     else if (dragMode == 1)
     {
-        writeParam("fseq_lp_end", static_cast<float>(juce::jmax(
-                                      frame, static_cast<int>(readParam("fseq_lp_start")) + 1)));
+        const int start = static_cast<int>(readParam("fseq_lp_start"));
+        processor.setParameterPlain("fseq_lp_end",
+                                    static_cast<float>(juce::jmax(frame, start + 1)));
     }
     else
     {
-        writeParam("fseq_lp_start", static_cast<float>(juce::jmin(frame, dragAnchor)));
-        writeParam("fseq_lp_end", static_cast<float>(juce::jmax(dragAnchor, frame)));
+        processor.setParameterPlain("fseq_lp_start",
+                                    static_cast<float>(juce::jmin(frame, dragAnchor)));
+        processor.setParameterPlain("fseq_lp_end",
+                                    static_cast<float>(juce::jmax(dragAnchor, frame)));
     }
 }
 

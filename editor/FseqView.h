@@ -78,7 +78,6 @@ private:
     float bandY(float hz) const;
     float pitchY(float hz) const;
     float readParam(const char* id) const;
-    void writeParam(const char* id, float value);
     void repaintPlayheadStrip(float position);
 
     MorvaneProcessor& processor;

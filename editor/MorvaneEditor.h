@@ -121,6 +121,9 @@ private:
     void clearCursorMarks();
     // The shown page's cursor stops.
     std::vector<qarv::zoxt::ui::NumField*> shownCursorFields() const;
+    // The shown page's cursor stop at cursorIndex (clamped to the stops), or null when the page
+    // has none.
+    qarv::zoxt::ui::NumField* cursorField() const;
 
     MorvaneProcessor& processorRef;
     qarv::zoxt::ui::LookAndFeelZoxt lookAndFeel;

@@ -35,6 +35,15 @@ std::vector<qarv::zoxt::ui::NumField*> MorvaneEditor::shownCursorFields() const
     return pages[static_cast<size_t>(currentPage)]->cursorFields();
 }
 
+qarv::zoxt::ui::NumField* MorvaneEditor::cursorField() const
+{
+    const auto fields = shownCursorFields();
+    if (fields.empty())
+        return nullptr;
+    return fields[static_cast<size_t>(
+        juce::jlimit(0, static_cast<int>(fields.size()) - 1, cursorIndex))];
+}
+
 void MorvaneEditor::clearCursorMarks()
 {
     // Every field, not only the cursor stops: a field the voice stopped reading (another form
@@ -87,11 +96,9 @@ void MorvaneEditor::handleDataKnob(int knob, int delta)
             break;
         case 3:
         {
-            const auto fields = shownCursorFields();
-            if (fields.empty())
+            auto* field = cursorField();
+            if (field == nullptr)
                 break;
-            auto* field = fields[static_cast<size_t>(
-                juce::jlimit(0, static_cast<int>(fields.size()) - 1, cursorIndex))];
             field->cursor = true;
             field->step(delta);
             field->repaint();
@@ -141,13 +148,8 @@ void MorvaneEditor::handlePanelButton(const juce::String& id)
         handleDataKnob(3, id == "val_dn" ? -1 : 1);
     else if (id == "enter")
     {
-        const auto fields = shownCursorFields();
-        if (!fields.empty())
-        {
-            const auto* field = fields[static_cast<size_t>(
-                juce::jlimit(0, static_cast<int>(fields.size()) - 1, cursorIndex))];
+        if (const auto* field = cursorField())
             flash(field->getField().name, field->valueText());
-        }
     }
     else if (id == "power_off")
     {

@@ -1,34 +1,14 @@
 #include "ParamBox.h"
-#include "HelpBus.h"
-#include "MorvaneProcessor.h"
 #include "Palette.h"
-
-#include <cmath>
 
 namespace qarv::zoxt::ui
 {
 
 ParamBox::ParamBox(MorvaneProcessor& p, const juce::String& id, const juce::String& labelText,
                    const juce::String& helpText)
-    : label(labelText), help(helpText), parameter(p.parameters.getParameter(id))
+    : ParamControl(p, id, labelText, helpText, {}, 100),
+      isChoice(dynamic_cast<juce::AudioParameterChoice*>(parameter) != nullptr)
 {
-    if (parameter != nullptr)
-    {
-        attachment = std::make_unique<juce::ParameterAttachment>(*parameter,
-                                                                 [this](float) { repaint(); });
-        attachment->sendInitialUpdate();
-        isChoice = dynamic_cast<juce::AudioParameterChoice*>(parameter) != nullptr;
-    }
-    setRepaintsOnMouseActivity(true);
-    startTimer(100);
-}
-
-ParamBox::~ParamBox()
-{
-    // A box deleted in the middle of a drag still closes the host's gesture.
-    if (gestureOpen && attachment != nullptr)
-        attachment->endGesture();
-    attachment.reset();
 }
 
 int ParamBox::effectiveSteps(int numSteps)
@@ -40,26 +20,6 @@ bool ParamBox::isTwoChoice() const
 {
     const auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(parameter);
     return choice != nullptr && choice->choices.size() == 2;
-}
-
-void ParamBox::flash()
-{
-    if (auto& bus = helpBus(); bus.lcd)
-        bus.lcd(label, parameter->getCurrentValueAsText());
-}
-
-// Sets a normalised value: as part of the open drag gesture, else as a gesture of its own.
-static void setNormalised(juce::RangedAudioParameter& parameter,
-                          juce::ParameterAttachment& attachment, float normalised,
-                          bool gestureOpen)
-{
-    const auto& range = parameter.getNormalisableRange();
-    const float plain =
-        range.snapToLegalValue(range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, normalised)));
-    if (gestureOpen)
-        attachment.setValueAsPartOfGesture(plain);
-    else
-        attachment.setValueAsCompleteGesture(plain);
 }
 
 void ParamBox::mouseDown(const juce::MouseEvent&)
@@ -78,11 +38,7 @@ void ParamBox::mouseDown(const juce::MouseEvent&)
         return;
     }
     dragStart = parameter->getValue();
-    if (!gestureOpen)
-    {
-        attachment->beginGesture();
-        gestureOpen = true;
-    }
+    beginDragGesture();
 }
 
 void ParamBox::choiceMenu()
@@ -108,7 +64,7 @@ void ParamBox::mouseDrag(const juce::MouseEvent& e)
     const float dy = static_cast<float>(e.getDistanceFromDragStartY());
     // 4 px a step upward, 16 with Shift.
     const float v = dragStart - dy / (e1 * (e.mods.isShiftDown() ? 16.0f : 4.0f));
-    setNormalised(*parameter, *attachment, v, true);
+    setNormalised(v, true);
     flash();
 }
 
@@ -116,11 +72,7 @@ void ParamBox::mouseUp(const juce::MouseEvent&)
 {
     if (parameter == nullptr || isChoice)
         return;
-    if (gestureOpen)
-    {
-        gestureOpen = false;
-        attachment->endGesture();
-    }
+    endDragGesture();
 }
 
 void ParamBox::mouseDoubleClick(const juce::MouseEvent&)
@@ -128,7 +80,7 @@ void ParamBox::mouseDoubleClick(const juce::MouseEvent&)
     if (parameter == nullptr || isChoice)
         return;
     // The second click opened a drag gesture: the reset joins it rather than nesting.
-    setNormalised(*parameter, *attachment, parameter->getDefaultValue(), gestureOpen);
+    setNormalised(parameter->getDefaultValue(), gestureOpen);
 }
 
 void ParamBox::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
@@ -137,32 +89,8 @@ void ParamBox::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDet
         return;
     const float step = 1.0f / static_cast<float>(effectiveSteps(parameter->getNumSteps()) - 1);
     const float v = parameter->getValue() + (wheel.deltaY > 0.0f ? step : -step);
-    setNormalised(*parameter, *attachment, v, gestureOpen);
+    setNormalised(v, gestureOpen);
     flash();
-}
-
-void ParamBox::mouseEnter(const juce::MouseEvent&)
-{
-    if (parameter == nullptr)
-        return;
-    showHelp(label + (help.isNotEmpty() ? ": " + help : juce::String()));
-}
-
-void ParamBox::mouseExit(const juce::MouseEvent&)
-{
-    showHelp({});
-}
-
-void ParamBox::timerCallback()
-{
-    if (parameter == nullptr)
-        return;
-    const float x = parameter->getValue();
-    if (std::abs(x - shownValue) > 1e-5f)
-    {
-        shownValue = x;
-        repaint();
-    }
 }
 
 void ParamBox::paint(juce::Graphics& g)

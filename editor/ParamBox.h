@@ -1,10 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <memory>
-
-class MorvaneProcessor;
+#include "ParamControl.h"
 
 namespace qarv::zoxt::ui
 {
@@ -14,14 +10,11 @@ namespace qarv::zoxt::ui
 // numeric one (4 px a step, 16 with Shift). The wheel steps every kind. Every change goes
 // through a parameter attachment inside a host gesture. Message thread only. An id that names
 // no parameter gives a blank control that ignores all input.
-class ParamBox : public juce::Component, private juce::Timer
+class ParamBox : public ParamControl
 {
 public:
     ParamBox(MorvaneProcessor& processor, const juce::String& paramId, const juce::String& label,
              const juce::String& help);
-    ~ParamBox() override;
-
-    juce::RangedAudioParameter* getParameter() const { return parameter; }
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
@@ -29,27 +22,16 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
 
     // The step count a drag and the wheel work with: at least 2.
     static int effectiveSteps(int numSteps);
 
 private:
-    void timerCallback() override;
     bool isTwoChoice() const;
     void choiceMenu();
-    void flash();
 
-    juce::String label;
-    juce::String help;
-    juce::RangedAudioParameter* parameter = nullptr;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
-    bool isChoice = false;
+    const bool isChoice;
     float dragStart = 0.0f;
-    float shownValue = -1.0f;
-    // A drag gesture is open between mouseDown and mouseUp; a reset inside it joins it.
-    bool gestureOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParamBox)
 };

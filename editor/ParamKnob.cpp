@@ -1,6 +1,4 @@
 #include "ParamKnob.h"
-#include "HelpBus.h"
-#include "MorvaneProcessor.h"
 #include "Palette.h"
 
 #include <cmath>
@@ -15,43 +13,13 @@ constexpr float travel = 2.35f;
 
 ParamKnob::ParamKnob(MorvaneProcessor& p, const juce::String& id, const juce::String& labelText,
                      const juce::String& helpText)
-    : processor(p), paramId(id), label(labelText), help(helpText),
-      parameter(p.parameters.getParameter(id))
+    : ParamControl(p, id, labelText, helpText, "  (drag; double-click resets)", 66)
 {
-    if (parameter != nullptr)
-    {
-        attachment = std::make_unique<juce::ParameterAttachment>(*parameter,
-                                                                 [this](float) { repaint(); });
-        attachment->sendInitialUpdate();
-    }
-    setRepaintsOnMouseActivity(true);
-    startTimer(66);
-}
-
-ParamKnob::~ParamKnob()
-{
-    // A knob deleted in the middle of a drag still closes the host's gesture.
-    if (gestureOpen && attachment != nullptr)
-        attachment->endGesture();
-    attachment.reset();
 }
 
 float ParamKnob::wheelStep(int numSteps)
 {
     return numSteps >= 2 && numSteps <= 399 ? 1.0f / static_cast<float>(numSteps - 1) : 0.01f;
-}
-
-void ParamKnob::setAsGesturePart(float normalised)
-{
-    const auto& range = parameter->getNormalisableRange();
-    attachment->setValueAsPartOfGesture(
-        range.snapToLegalValue(range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, normalised))));
-}
-
-void ParamKnob::flash()
-{
-    if (auto& bus = helpBus(); bus.lcd)
-        bus.lcd(label, parameter->getCurrentValueAsText());
 }
 
 void ParamKnob::resetToDefault()
@@ -60,14 +28,7 @@ void ParamKnob::resetToDefault()
         return;
     // Inside an open drag gesture (the second click of a double-click opened one) the reset
     // joins it instead of nesting a whole gesture in it.
-    if (gestureOpen)
-    {
-        setAsGesturePart(parameter->getDefaultValue());
-        return;
-    }
-    const auto& range = parameter->getNormalisableRange();
-    attachment->setValueAsCompleteGesture(
-        range.snapToLegalValue(range.convertFrom0to1(parameter->getDefaultValue())));
+    setNormalised(parameter->getDefaultValue(), gestureOpen);
 }
 
 void ParamKnob::mouseDown(const juce::MouseEvent& e)
@@ -80,11 +41,7 @@ void ParamKnob::mouseDown(const juce::MouseEvent& e)
         return;
     }
     dragStart = parameter->getValue();
-    if (!gestureOpen)
-    {
-        attachment->beginGesture();
-        gestureOpen = true;
-    }
+    beginDragGesture();
 }
 
 void ParamKnob::mouseDrag(const juce::MouseEvent& e)
@@ -96,7 +53,7 @@ void ParamKnob::mouseDrag(const juce::MouseEvent& e)
     // 480 px right or 240 px up sweep the whole range; Shift is five times finer.
     const float v = e.mods.isShiftDown() ? dragStart + dx / 2400.0f - dy / 1200.0f
                                          : dragStart + dx / 480.0f - dy / 240.0f;
-    setAsGesturePart(v);
+    setNormalised(v, true);
     flash();
 }
 
@@ -104,11 +61,7 @@ void ParamKnob::mouseUp(const juce::MouseEvent& e)
 {
     if (parameter == nullptr || e.mods.isPopupMenu())
         return;
-    if (gestureOpen)
-    {
-        gestureOpen = false;
-        attachment->endGesture();
-    }
+    endDragGesture();
 }
 
 void ParamKnob::mouseDoubleClick(const juce::MouseEvent&)
@@ -125,15 +78,7 @@ void ParamKnob::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDe
         step = -step;
     if (wheel.isReversed)
         step = -step;
-    const float v = parameter->getValue() + step;
-    if (gestureOpen)
-        setAsGesturePart(v);
-    else
-    {
-        const auto& range = parameter->getNormalisableRange();
-        attachment->setValueAsCompleteGesture(
-            range.snapToLegalValue(range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, v))));
-    }
+    setNormalised(parameter->getValue() + step, gestureOpen);
     flash();
 }
 
@@ -146,32 +91,6 @@ void ParamKnob::menu()
         if (result == 1 && safe != nullptr)
             safe->resetToDefault();
     });
-}
-
-void ParamKnob::mouseEnter(const juce::MouseEvent&)
-{
-    if (parameter == nullptr)
-        return;
-    showHelp(label + (help.isNotEmpty() ? ": " + help : juce::String()) +
-             "  (drag; double-click resets)");
-}
-
-void ParamKnob::mouseExit(const juce::MouseEvent&)
-{
-    showHelp({});
-}
-
-void ParamKnob::timerCallback()
-{
-    if (parameter == nullptr)
-        return;
-    // Host automation and preset loads arrive here as well as through the attachment.
-    const float x = parameter->getValue();
-    if (std::abs(x - shownValue) > 1e-5f)
-    {
-        shownValue = x;
-        repaint();
-    }
 }
 
 void ParamKnob::paint(juce::Graphics& g)

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <memory>
-
-class MorvaneProcessor;
+#include "ParamControl.h"
 
 namespace qarv::zoxt::ui
 {
@@ -14,14 +10,11 @@ namespace qarv::zoxt::ui
 // records it. Drag up or right to turn it (Shift for five times finer), wheel to step,
 // double-click or the right-click menu to reset. Message thread only. An id that names no
 // parameter gives a blank control that ignores all input.
-class ParamKnob : public juce::Component, private juce::Timer
+class ParamKnob : public ParamControl
 {
 public:
     ParamKnob(MorvaneProcessor& processor, const juce::String& paramId, const juce::String& label,
               const juce::String& help);
-    ~ParamKnob() override;
-
-    juce::RangedAudioParameter* getParameter() const { return parameter; }
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;
@@ -29,29 +22,15 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
 
     // The normalised change of one wheel notch for a parameter of numSteps steps.
     static float wheelStep(int numSteps);
 
 private:
-    void timerCallback() override;
     void menu();
     void resetToDefault();
-    void setAsGesturePart(float normalised);
-    void flash();
 
-    MorvaneProcessor& processor;
-    juce::String paramId;
-    juce::String label;
-    juce::String help;
-    juce::RangedAudioParameter* parameter = nullptr;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
     float dragStart = 0.0f;
-    float shownValue = -1.0f;
-    // A drag gesture is open between mouseDown and mouseUp; a reset inside it joins it.
-    bool gestureOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParamKnob)
 };

@@ -118,18 +118,17 @@ void ManualView::paint(juce::Graphics& g)
     g.setColour(theme.panel);
     g.fillRect(0, 0, cw, h);
 
-    layoutContents();
+    // The entries stand where layoutContents put them (on every resize and language change).
     const size_t current = currentEntry();
-    int y = contentsTop;
-    for (size_t k = 0; k < contents.size(); ++k)
+    for (size_t k = 0; k < contents.size() && k < contentsRects.size(); ++k)
     {
         const auto& entry = contents[k];
         const bool isCurrent = k == current;
         g.setColour(isCurrent ? theme.accent : entry.topLevel ? theme.text : theme.textDim);
         g.setFont(juce::Font(entry.topLevel ? 16.0f : 14.0f,
                              entry.topLevel || isCurrent ? juce::Font::bold : juce::Font::plain));
-        g.drawFittedText(entry.title, 18, y, 200, 26, juce::Justification::centredLeft, 1);
-        y += entry.topLevel ? topLevelPitch : entryPitch;
+        g.drawFittedText(entry.title, 18, contentsRects[k].getY() + 2, 200, 26,
+                         juce::Justification::centredLeft, 1);
     }
 }
 

@@ -4,92 +4,70 @@
 
 namespace qarv::zoxt::ui
 {
-namespace
-{
-// A field of voice member `member`. A bool member reads 0 or 1 and stores value != 0.
-template <typename T>
-VField common(const char* name, T VoiceData::*member, int lo, int hi, int reset, const char* help,
-              juce::StringArray names = {})
-{
-    VField f;
-    f.name = name;
-    f.minValue = lo;
-    f.maxValue = hi;
-    f.defaultValue = reset;
-    f.get = [member](const VoiceData& v) { return static_cast<int>(v.*member); };
-    f.set = [member](VoiceData& v, int value) { v.*member = static_cast<T>(value); };
-    f.names = std::move(names);
-    f.help = help;
-    return f;
-}
-
-juce::StringArray offOn()
-{
-    return {"off", "on"};
-}
-} // namespace
 
 std::vector<VField> pitchEgFields()
 {
     return {
-        common("Range", &VoiceData::pegRange, 0, 3, 1,
-               "how far +/-50 goes: 8 octaves, 2, 1 or half an octave",
-               {"8 oct", "2 oct", "1 oct", "1/2 oct"}),
-        common("Velocity", &VoiceData::pegVel, 0, 7, 0, "softer notes get less pitch envelope"),
-        common("Time scale", &VoiceData::pegTimeScale, 0, 7, 0, "higher notes run faster"),
+        voiceField("Range", &VoiceData::pegRange, 0, 3, 1,
+                   "how far +/-50 goes: 8 octaves, 2, 1 or half an octave",
+                   {"8 oct", "2 oct", "1 oct", "1/2 oct"}),
+        voiceField("Velocity", &VoiceData::pegVel, 0, 7, 0, "softer notes get less pitch envelope"),
+        voiceField("Time scale", &VoiceData::pegTimeScale, 0, 7, 0, "higher notes run faster"),
     };
 }
 
 std::vector<VField> lfo1Fields()
 {
     return {
-        common("Wave", &VoiceData::lfo1Wave, 0, 5, 0, "", lfoWaveNames()),
-        withFormat(common("Speed", &VoiceData::lfo1Speed, 0, 99, 35, "rate"), lfo1SpeedText),
-        common("Delay", &VoiceData::lfo1Delay, 0, 99, 0, "fade-in after the note starts"),
-        common("Key sync", &VoiceData::lfo1KeySync, 0, 1, 0, "restart at every note", offOn()),
-        common("Pitch depth", &VoiceData::lfo1Pmd, 0, 99, 0,
-               "vibrato depth (each operator scales it with its Pitch mod)"),
-        common("Amp depth", &VoiceData::lfo1Amd, 0, 99, 0,
-               "tremolo depth (each operator scales it with its Amp mod)"),
-        common("Freq depth", &VoiceData::lfo1Fmd, 0, 99, 0,
-               "moves fixed frequencies and noise centres (per-operator Freq mod)"),
-        common("Filter depth", &VoiceData::lfo1FilterDepth, 0, 99, 0, "cutoff modulation"),
+        voiceField("Wave", &VoiceData::lfo1Wave, 0, 5, 0, "", lfoWaveNames()),
+        withFormat(voiceField("Speed", &VoiceData::lfo1Speed, 0, 99, 35, "rate"), lfo1SpeedText),
+        voiceField("Delay", &VoiceData::lfo1Delay, 0, 99, 0, "fade-in after the note starts"),
+        voiceField("Key sync", &VoiceData::lfo1KeySync, 0, 1, 0, "restart at every note",
+                   offOnNames()),
+        voiceField("Pitch depth", &VoiceData::lfo1Pmd, 0, 99, 0,
+                   "vibrato depth (each operator scales it with its Pitch mod)"),
+        voiceField("Amp depth", &VoiceData::lfo1Amd, 0, 99, 0,
+                   "tremolo depth (each operator scales it with its Amp mod)"),
+        voiceField("Freq depth", &VoiceData::lfo1Fmd, 0, 99, 0,
+                   "moves fixed frequencies and noise centres (per-operator Freq mod)"),
+        voiceField("Filter depth", &VoiceData::lfo1FilterDepth, 0, 99, 0, "cutoff modulation"),
     };
 }
 
 std::vector<VField> lfo2Fields()
 {
     return {
-        common("Wave", &VoiceData::lfo2Wave, 0, 5, 0, "", lfoWaveNames()),
-        withFormat(common("Speed", &VoiceData::lfo2Speed, 0, 127, 40, "rate"), lfo2SpeedText),
-        common("Phase", &VoiceData::lfo2Phase, 0, 3, 0, "start phase with key sync",
-               {"0", "90", "180", "270"}),
-        common("Key sync", &VoiceData::lfo2KeySync, 0, 1, 0, "restart at every note", offOn()),
-        common("Filter depth", &VoiceData::lfo2FilterDepth, 0, 99, 0, "cutoff modulation"),
+        voiceField("Wave", &VoiceData::lfo2Wave, 0, 5, 0, "", lfoWaveNames()),
+        withFormat(voiceField("Speed", &VoiceData::lfo2Speed, 0, 127, 40, "rate"), lfo2SpeedText),
+        voiceField("Phase", &VoiceData::lfo2Phase, 0, 3, 0, "start phase with key sync",
+                   {"0", "90", "180", "270"}),
+        voiceField("Key sync", &VoiceData::lfo2KeySync, 0, 1, 0, "restart at every note",
+                   offOnNames()),
+        voiceField("Filter depth", &VoiceData::lfo2FilterDepth, 0, 99, 0, "cutoff modulation"),
     };
 }
 
 std::vector<VField> filterFields()
 {
     return {
-        common("Type", &VoiceData::filterType, 0, 5, 0, "LPF 24/18/12 dB, HPF, BPF, BEF",
-               {"LPF24", "LPF18", "LPF12", "HPF", "BPF", "BEF"}),
-        withFormat(common("Cutoff", &VoiceData::cutoff, 0, 127, 127, "17.4 Hz x 2^(value/12)"),
+        voiceField("Type", &VoiceData::filterType, 0, 5, 0, "LPF 24/18/12 dB, HPF, BPF, BEF",
+                   {"LPF24", "LPF18", "LPF12", "HPF", "BPF", "BEF"}),
+        withFormat(voiceField("Cutoff", &VoiceData::cutoff, 0, 127, 127, "17.4 Hz x 2^(value/12)"),
                    cutoffText),
-        common("Resonance", &VoiceData::resonance, -16, 100, 0,
-               "negative values are damper than flat"),
-        common("Reso velocity", &VoiceData::resVel, -7, 7, 0, ""),
-        common("Input gain", &VoiceData::inputGain, -12, 12, 0,
-               "dB; positive values drive the filter into distortion"),
-        common("Key scale", &VoiceData::keyScaleDepth, -64, 63, 0,
-               "cutoff tracking (63 = full tracking)"),
-        common("Key point", &VoiceData::keyScaleBreak, 0, 127, 60, "pivot of the cutoff tracking",
-               noteNames(0, 127)),
-        common("EG depth", &VoiceData::fegDepth, -64, 63, 0, "filter envelope amount"),
-        common("EG velocity", &VoiceData::fegDepthVel, -7, 7, 0,
-               "velocity scales the envelope depth"),
-        common("EG attack vel", &VoiceData::fegAttackVel, 0, 7, 0, "harder notes start faster"),
-        common("EG time scale", &VoiceData::fegTimeScale, 0, 7, 0, "higher notes run faster"),
+        voiceField("Resonance", &VoiceData::resonance, -16, 100, 0,
+                   "negative values are damper than flat"),
+        voiceField("Reso velocity", &VoiceData::resVel, -7, 7, 0, ""),
+        voiceField("Input gain", &VoiceData::inputGain, -12, 12, 0,
+                   "dB; positive values drive the filter into distortion"),
+        voiceField("Key scale", &VoiceData::keyScaleDepth, -64, 63, 0,
+                   "cutoff tracking (63 = full tracking)"),
+        voiceField("Key point", &VoiceData::keyScaleBreak, 0, 127, 60,
+                   "pivot of the cutoff tracking", noteNames(0, 127)),
+        voiceField("EG depth", &VoiceData::fegDepth, -64, 63, 0, "filter envelope amount"),
+        voiceField("EG velocity", &VoiceData::fegDepthVel, -7, 7, 0,
+                   "velocity scales the envelope depth"),
+        voiceField("EG attack vel", &VoiceData::fegAttackVel, 0, 7, 0, "harder notes start faster"),
+        voiceField("EG time scale", &VoiceData::fegTimeScale, 0, 7, 0, "higher notes run faster"),
     };
 }
 

@@ -1,5 +1,6 @@
 #include "EffectsPage.h"
 #include "Drawing.h"
+#include "LayoutGrid.h"
 #include "MorvaneProcessor.h"
 #include "Palette.h"
 #include "ParamBox.h"
@@ -138,14 +139,7 @@ void EffectsPage::resized()
             block.typeBox->setBounds(inside.removeFromTop(juce::jmin(inside.getHeight(), 40)));
             inside.removeFromTop(margin);
         }
-        const int knobWidth = (inside.getWidth() - 10) / 2;
-        for (size_t i = 0; i < block.knobs.size(); ++i)
-        {
-            const int index = static_cast<int>(i);
-            block.knobs[i]->setBounds(inside.getX() + (index % 2) * (knobWidth + 10),
-                                      inside.getY() + (index / 2) * 110,
-                                      juce::jmax(knobWidth, 0), 100);
-        }
+        layoutGrid(inside, {block.knobs.begin(), block.knobs.end()}, 2, 100, 10);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Palette.h"
 #include "ParamBox.h"
 #include "ParamKnob.h"
+#include "SequenceChoice.h"
 #include "SysexBulk.h"
 #include "VowelFseq.h"
 
@@ -100,54 +101,12 @@ void FseqPage::refresh()
 {
     Page::refresh();
     fseqView->refresh();
-
-    sourceBox->clear(juce::dontSendNotification);
-    std::vector<juce::String> names;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        for (const auto& fseq : processor.factoryFseqs)
-            names.push_back(juce::String::fromUTF8(fseq.name.c_str()));
-    }
-    // Ids follow the list position, so a nameless entry leaves a gap instead of shifting ids.
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i].isNotEmpty())
-            sourceBox->addItem(names[i], static_cast<int>(i) + 1);
-
-    const int index = processor.findFactoryFseq(processor.getFseqRef());
-    if (index >= 0)
-    {
-        sourceBox->setSelectedId(index + 1, juce::dontSendNotification);
-        return;
-    }
-    juce::String own;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        own = processor.currentFseq.frames.empty()
-                  ? juce::String("No Fseq")
-                  : juce::String::fromUTF8(processor.currentFseq.name.c_str()) + " (own)";
-    }
-    sourceBox->setText(own, juce::dontSendNotification);
+    listSequenceChoices(*sourceBox, processor);
 }
 
 void FseqPage::sourceChosen()
 {
-    const int index = sourceBox->getSelectedId() - 1;
-    int count = 0;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        count = static_cast<int>(processor.factoryFseqs.size());
-    }
-    if (index < 0 || index >= count)
-        return;
-    processor.selectFactoryFseq(index);
-    setParameter("fseq", 1.0f);
-}
-
-void FseqPage::setParameter(const char* id, float plainValue)
-{
-    if (auto* parameter = processor.parameters.getParameter(id))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(
-            parameter->getNormalisableRange().snapToLegalValue(plainValue)));
+    applySequenceChoice(*sourceBox, processor);
 }
 
 void FseqPage::chooseAudio()
@@ -202,19 +161,8 @@ void FseqPage::exportSyx()
 
 void FseqPage::saveChosenFile(const juce::File& chosen)
 {
-    if (chosen == juce::File())
-        return;
-    const auto target = syxTarget(chosen);
-    if (!target.exists())
-    {
-        writeFseqSyx(target);
-        return;
-    }
-    juce::Component::SafePointer<FseqPage> safe(this);
-    replaceQuestion(target, [safe, target] {
-        if (safe != nullptr)
-            safe->writeFseqSyx(target);
-    });
+    saveChosenSyx(chosen, *this, replaceQuestion,
+                  [this](const juce::File& target) { writeFseqSyx(target); });
 }
 
 bool FseqPage::writeFseqSyx(const juce::File& target)
@@ -225,9 +173,7 @@ bool FseqPage::writeFseqSyx(const juce::File& target)
         if (!processor.currentFseq.frames.empty())
             message = makeBulkMessage(fseqBulkAddress, encodeFseqBulk(processor.currentFseq));
     }
-    const bool ok = !target.isDirectory() && writeSyxFile(target, message);
-    processor.setStatus((ok ? "Fseq saved: " : "Could not save ") + target.getFileName());
-    return ok;
+    return writeSyxWithStatus(processor, target, message, "Fseq");
 }
 
 Fseq FseqPage::makeGeneratorFseq(const juce::String& vowelsText, const juce::String& pitchText,
@@ -280,8 +226,8 @@ void FseqPage::createVowelFseq()
         return;
 
     processor.setFseq(fseq, juce::String());
-    setParameter("fseq", 1.0f);
-    setParameter("fseq_loop", 0.0f);
+    processor.setParameterPlain("fseq", 1.0f);
+    processor.setParameterPlain("fseq_loop", 0.0f);
     if (auto& bus = helpBus(); bus.lcd)
         bus.lcd("Fseq", juce::String::fromUTF8(fseq.name.c_str()));
 }

@@ -77,7 +77,6 @@ public:
 
 private:
     void sourceChosen();
-    void setParameter(const char* id, float plainValue);
     juce::TextEditor* addTextEditor(const juce::String& text, int maxLength,
                                     const juce::String& allowed);
 

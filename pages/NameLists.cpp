@@ -3,6 +3,12 @@
 namespace qarv::zoxt::ui
 {
 
+const juce::StringArray& offOnNames()
+{
+    static const juce::StringArray names{"off", "on"};
+    return names;
+}
+
 const juce::StringArray& formNames()
 {
     static const juce::StringArray names{"sine", "all1", "all2", "odd1",

@@ -5,6 +5,9 @@
 namespace qarv::zoxt::ui
 {
 
+// A switch's two values, index = 0 (off) or 1 (on).
+const juce::StringArray& offOnNames();
+
 // The short names of the eight voiced spectral forms, index = form code 0..7.
 const juce::StringArray& formNames();
 

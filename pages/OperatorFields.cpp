@@ -14,48 +14,46 @@ constexpr int res2 = 6;
 constexpr int linkFO = 1;
 constexpr int linkFF = 2;
 
-juce::StringArray offOn()
-{
-    return {"off", "on"};
-}
-
 juce::StringArray curveNames()
 {
     return {"-lin", "-exp", "+exp", "+lin"};
 }
 
-// A field of member `member` of voiced operator op. A bool member reads 0 or 1 and stores
-// value != 0, which is what the conversions to and from int do.
-template <typename T>
-VField voiced(int op, const char* name, T VoicedOp::*member, int lo, int hi, int reset,
-              const char* help, juce::StringArray names = {})
+// A field of member `member` of operator op of the table `ops` (voiced or unvoiced). A bool
+// member reads 0 or 1 and stores value != 0, which is what the conversions to and from int do.
+template <typename Ops, typename Op, typename T>
+VField operatorField(Ops VoiceData::*ops, int op, const char* name, T Op::*member, int lo, int hi,
+                     int reset, const char* help, juce::StringArray names)
 {
     VField f;
     f.name = name;
     f.minValue = lo;
     f.maxValue = hi;
     f.defaultValue = reset;
-    f.get = [op, member](const VoiceData& v) { return static_cast<int>(v.ops[op].*member); };
-    f.set = [op, member](VoiceData& v, int value) { v.ops[op].*member = static_cast<T>(value); };
+    f.get = [ops, op, member](const VoiceData& v) {
+        return static_cast<int>((v.*ops)[op].*member);
+    };
+    f.set = [ops, op, member](VoiceData& v, int value) {
+        (v.*ops)[op].*member = static_cast<T>(value);
+    };
     f.names = std::move(names);
     f.help = help;
     return f;
+}
+
+template <typename T>
+VField voiced(int op, const char* name, T VoicedOp::*member, int lo, int hi, int reset,
+              const char* help, juce::StringArray names = {})
+{
+    return operatorField(&VoiceData::ops, op, name, member, lo, hi, reset, help, std::move(names));
 }
 
 template <typename T>
 VField unvoiced(int op, const char* name, T UnvoicedOp::*member, int lo, int hi, int reset,
                 const char* help, juce::StringArray names = {})
 {
-    VField f;
-    f.name = name;
-    f.minValue = lo;
-    f.maxValue = hi;
-    f.defaultValue = reset;
-    f.get = [op, member](const VoiceData& v) { return static_cast<int>(v.nops[op].*member); };
-    f.set = [op, member](VoiceData& v, int value) { v.nops[op].*member = static_cast<T>(value); };
-    f.names = std::move(names);
-    f.help = help;
-    return f;
+    return operatorField(&VoiceData::nops, op, name, member, lo, hi, reset, help,
+                         std::move(names));
 }
 
 // The envelope's hold and time scale live in the nested amplitude envelope.
@@ -129,7 +127,7 @@ std::vector<VField> voicedOscFields(int op)
         formIs({frmt})));
     fields.push_back(withUsed(voiced(op, "Key sync", &VoicedOp::keySync, 0, 1, 0,
                                      "restart the oscillator phase at every note (not on frmt)",
-                                     offOn()),
+                                     offOnNames()),
                               formIsNot(frmt)));
     fields.push_back(withUsed(
         voiced(op, "Note scale", &VoicedOp::noteScale, 0, 99, 0,
@@ -151,7 +149,7 @@ std::vector<VField> voicedOscFields(int op)
                               formIs({frmt})));
     fields.push_back(voiced(
         op, "Fseq", &VoicedOp::fseq, 0, 1, 0,
-        "this operator takes frequency and level from the Formant Sequence track", offOn()));
+        "this operator takes frequency and level from the Formant Sequence track", offOnNames()));
     // The track serves the voiced and the unvoiced operator of the pair.
     fields.push_back(withUsed(
         withFormat(voiced(op, "Fseq track", &VoicedOp::fseqTrack, 0, 7, 0,
@@ -251,7 +249,7 @@ std::vector<VField> unvoicedFields(int op)
     fields.push_back(unvoiced(op, "Fseq", &UnvoicedOp::fseq, 0, 1, 0,
                               "this operator takes centre and level from the Formant Sequence "
                               "(the track of the voiced pair)",
-                              offOn()));
+                              offOnNames()));
     fields.push_back(envelopeField(&VoiceData::nops, op, "Hold", &AmpEg::hold, 99,
                                    "time before the attack starts"));
     fields.push_back(envelopeField(&VoiceData::nops, op, "Time scale", &AmpEg::timeScale, 7,

@@ -149,14 +149,7 @@ void PerformPage::layoutSection(PerformSection& section, juce::Rectangle<int> ar
     if (!boxes.empty())
     {
         const int columns = boxes.size() < 3 ? 2 : 4;
-        const int boxWidth = (inside.getWidth() - 8 * (columns - 1)) / columns;
-        for (size_t i = 0; i < boxes.size(); ++i)
-        {
-            const int index = static_cast<int>(i);
-            boxes[i]->setBounds(inside.getX() + (boxWidth + 8) * (index % columns),
-                                inside.getY() + 48 * (index / columns), juce::jmax(boxWidth, 0),
-                                40);
-        }
+        layoutGrid(inside, boxes, columns, 40, 8);
         const int rows = (static_cast<int>(boxes.size()) + columns - 1) / columns;
         inside.removeFromTop(rows * 48);
         inside.removeFromTop(6);

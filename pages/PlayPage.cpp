@@ -8,6 +8,7 @@
 #include "ParamBox.h"
 #include "ParamKnob.h"
 #include "PresetLibrary.h"
+#include "SequenceChoice.h"
 
 #include <cmath>
 
@@ -107,26 +108,7 @@ void PlayPage::refresh()
     Page::refresh();
     algoView.refresh();
     sequenceView->refresh();
-
-    juce::StringArray names;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        for (const auto& fseq : processor.factoryFseqs)
-            names.add(juce::String::fromUTF8(fseq.name.c_str()));
-    }
-    sequenceSelector->clear(juce::dontSendNotification);
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].isNotEmpty())
-            sequenceSelector->addItem(names[i], i + 1);
-
-    const auto shown = processor.editorSnapshot();
-    const int k = processor.findFactoryFseq(shown.fseqRef);
-    if (k >= 0)
-        sequenceSelector->setSelectedId(k + 1, juce::dontSendNotification);
-    else
-        sequenceSelector->setText(shown.fseqFrames == 0 ? juce::String("No Fseq")
-                                                        : shown.fseqName + " (own)",
-                                  juce::dontSendNotification);
+    listSequenceChoices(*sequenceSelector, processor);
     filter();
 }
 
@@ -246,17 +228,7 @@ bool PlayPage::writePreset(const juce::String& name)
 
 void PlayPage::chooseSequence()
 {
-    const int k = sequenceSelector->getSelectedId() - 1;
-    int count = 0;
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        count = static_cast<int>(processor.factoryFseqs.size());
-    }
-    if (k < 0 || k >= count)
-        return;
-    processor.selectFactoryFseq(k);
-    if (auto* on = processor.parameters.getParameter("fseq"))
-        on->setValueNotifyingHost(on->convertTo0to1(1.0f));
+    applySequenceChoice(*sequenceSelector, processor);
 }
 
 int PlayPage::getNumRows()
@@ -304,19 +276,17 @@ void PlayPage::listBoxItemClicked(int row, const juce::MouseEvent&)
 
 void PlayPage::tick()
 {
-    bool changed = false;
+    // Card i shows the voiced meter i and the unvoiced meter 8 + i; only a card whose meters
+    // moved is repainted.
     for (size_t k = 0; k < meters.size(); ++k)
     {
         const float x = processor.display.opLevels[k].load();
         if (std::abs(x - meters[k]) > meterThreshold)
         {
             meters[k] = x;
-            changed = true;
+            repaint(cardAreas[k % cardAreas.size()]);
         }
     }
-    if (changed)
-        for (const auto& card : cardAreas)
-            repaint(card);
 }
 
 void PlayPage::paint(juce::Graphics& g)

@@ -92,6 +92,33 @@ void askBeforeReplacing(const juce::File& target, std::function<void()> replace,
     });
 }
 
+void saveChosenSyx(const juce::File& chosen, juce::Component& page, const ReplaceQuestion& ask,
+                   std::function<void(const juce::File& target)> write)
+{
+    if (chosen == juce::File())
+        return;
+    const auto target = syxTarget(chosen);
+    if (!target.exists())
+    {
+        write(target);
+        return;
+    }
+    juce::Component::SafePointer<juce::Component> safe(&page);
+    ask(target, [safe, target, write = std::move(write)] {
+        if (safe != nullptr)
+            write(target);
+    });
+}
+
+bool writeSyxWithStatus(MorvaneProcessor& processor, const juce::File& target,
+                        const std::vector<std::uint8_t>& bytes, const juce::String& what)
+{
+    const bool ok = !target.isDirectory() && writeSyxFile(target, bytes);
+    processor.setStatus((ok ? what + " saved: " : juce::String("Could not save "))
+                        + target.getFileName());
+    return ok;
+}
+
 void importSyxWithStatus(MorvaneProcessor& processor, const juce::File& file)
 {
     auto text = processor.importSysexFile(file);

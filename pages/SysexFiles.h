@@ -43,6 +43,17 @@ using ReplaceQuestion =
 void askBeforeReplacing(const juce::File& target, std::function<void()> replace,
                         juce::Component* over);
 
+// What a save dialog's answer leads to: the .syx target of chosen (syxTarget), written at once
+// when it does not exist, else after ask() says yes. write is called only while page still
+// exists. A cancelled dialog (the empty file) does nothing.
+void saveChosenSyx(const juce::File& chosen, juce::Component& page, const ReplaceQuestion& ask,
+                   std::function<void(const juce::File& target)> write);
+
+// Writes bytes to target (never over a folder) and puts the outcome in the status line:
+// "<what> saved: <file name>" or "Could not save <file name>". False when nothing was written.
+bool writeSyxWithStatus(MorvaneProcessor& processor, const juce::File& target,
+                        const std::vector<std::uint8_t>& bytes, const juce::String& what);
+
 // Imports a .syx or .mid file through the processor and puts the outcome, with the name of the
 // file read, in the status line.
 void importSyxWithStatus(MorvaneProcessor& processor, const juce::File& file);

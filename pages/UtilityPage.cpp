@@ -150,19 +150,8 @@ void UtilityPage::exportVoice()
 
 void UtilityPage::saveChosenFile(const juce::File& chosen)
 {
-    if (chosen == juce::File())
-        return;
-    const auto target = syxTarget(chosen);
-    if (!target.exists())
-    {
-        writeVoiceSyx(target);
-        return;
-    }
-    juce::Component::SafePointer<UtilityPage> safe(this);
-    replaceQuestion(target, [safe, target] {
-        if (safe != nullptr)
-            safe->writeVoiceSyx(target);
-    });
+    saveChosenSyx(chosen, *this, replaceQuestion,
+                  [this](const juce::File& target) { writeVoiceSyx(target); });
 }
 
 bool UtilityPage::writeVoiceSyx(const juce::File& target)
@@ -172,9 +161,7 @@ bool UtilityPage::writeVoiceSyx(const juce::File& target)
         const juce::ScopedLock hold(processor.stateLock);
         message = makeBulkMessage(voiceBulkAddress, encodeVoiceBulk(processor.editVoice));
     }
-    const bool ok = !target.isDirectory() && writeSyxFile(target, message);
-    processor.setStatus((ok ? "Voice saved: " : "Could not save ") + target.getFileName());
-    return ok;
+    return writeSyxWithStatus(processor, target, message, "Voice");
 }
 
 juce::String UtilityPage::aboutText()

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <utility>
 
 namespace qarv::zoxt::ui
 {
@@ -41,6 +42,24 @@ struct VField
     // Whether the voice in its current state reads this number.
     bool isUsed(const VoiceData& voice) const;
 };
+
+// A field of voice member `member`, reset to `reset`. A bool member reads 0 or 1 and stores
+// value != 0, which is what the conversions to and from int do.
+template <typename T>
+VField voiceField(const char* name, T VoiceData::*member, int lo, int hi, int reset,
+                  const char* help, juce::StringArray names = {})
+{
+    VField f;
+    f.name = name;
+    f.minValue = lo;
+    f.maxValue = hi;
+    f.defaultValue = reset;
+    f.get = [member](const VoiceData& v) { return static_cast<int>(v.*member); };
+    f.set = [member](VoiceData& v, int value) { v.*member = static_cast<T>(value); };
+    f.names = std::move(names);
+    f.help = help;
+    return f;
+}
 
 // The field with its formatter replaced.
 VField withFormat(VField field, std::function<juce::String(int, const VoiceData&)> format);

@@ -40,32 +40,18 @@ VField fieldNamed(const std::vector<VField>& table, const juce::String& name)
     return none;
 }
 
-VField voiceField(const char* name, int32_t VoiceData::*member, int lo, int hi, const char* help,
-                  juce::StringArray names = {})
-{
-    VField f;
-    f.name = name;
-    f.minValue = lo;
-    f.maxValue = hi;
-    f.get = [member](const VoiceData& v) { return static_cast<int>(v.*member); };
-    f.set = [member](VoiceData& v, int value) { v.*member = value; };
-    f.names = std::move(names);
-    f.help = help;
-    return f;
-}
-
 std::vector<VField> voiceFields()
 {
     return {
-        withFormat(voiceField("Algorithm", &VoiceData::algorithm, 0, 87,
+        withFormat(voiceField("Algorithm", &VoiceData::algorithm, 0, 87, 0,
                               "one of the 88 ways the 8 voiced operators modulate each other "
                               "(the unvoiced ones always go straight to the output)"),
                    [](int value, const VoiceData&) { return juce::String(value + 1); }),
-        voiceField("Feedback", &VoiceData::feedback, 0, 7,
+        voiceField("Feedback", &VoiceData::feedback, 0, 7, 0,
                    "the algorithm's feedback loop, 0.5 x 2^(fb - 7) of the output back into the "
                    "phase"),
-        voiceField("Note shift", &VoiceData::noteShift, -24, 24, "semitones"),
-        voiceField("Category", &VoiceData::category, 0, 22, "", voiceCategoryNames()),
+        voiceField("Note shift", &VoiceData::noteShift, -24, 24, 0, "semitones"),
+        voiceField("Category", &VoiceData::category, 0, 22, 0, "", voiceCategoryNames()),
     };
 }
 

@@ -7,13 +7,6 @@
 namespace
 {
 
-void setPlainParameter(MorvaneProcessor& processor, const char* id, float value)
-{
-    if (auto* parameter = processor.parameters.getParameter(id))
-        parameter->setValueNotifyingHost(
-            parameter->convertTo0to1(parameter->getNormalisableRange().snapToLegalValue(value)));
-}
-
 // Message thread. A result for a processor that is gone is dropped.
 void applyAnalysisResult(const juce::WeakReference<MorvaneProcessor>& weak,
                          const qarv::zoxt::AnalysisOutcome& outcome)
@@ -26,8 +19,8 @@ void applyAnalysisResult(const juce::WeakReference<MorvaneProcessor>& weak,
     if (!outcome.fseq.frames.empty())
     {
         processor->setFseq(outcome.fseq, {});
-        setPlainParameter(*processor, "fseq", 1.0f);
-        setPlainParameter(*processor, "fseq_loop", 0.0f);
+        processor->setParameterPlain("fseq", 1.0f);
+        processor->setParameterPlain("fseq_loop", 0.0f);
     }
     processor->setStatus(outcome.status);
 }

@@ -182,16 +182,17 @@ void MorvaneProcessor::setFseq(const Fseq& fseq, const juce::String& factoryName
     notifyUi(onFseqChanged);
 }
 
-void MorvaneProcessor::selectFactoryFseq(int index)
+bool MorvaneProcessor::selectFactoryFseq(int index)
 {
     Fseq chosen;
     {
         const juce::ScopedLock hold(stateLock);
         if (index < 0 || index >= static_cast<int>(factoryFseqs.size()))
-            return;
+            return false;
         chosen = factoryFseqs[static_cast<size_t>(index)];
     }
     setFseq(chosen, juce::String::fromUTF8(chosen.name.c_str()));
+    return true;
 }
 
 int MorvaneProcessor::findFactoryFseq(const juce::String& name) const

@@ -70,10 +70,13 @@ public:
     // Makes a sequence current. factoryName is the factory sequence's name, or empty for an own
     // sequence, whose loop points then become the loop parameters.
     void setFseq(const qarv::zoxt::Fseq& fseq, const juce::String& factoryName);
-    // Makes factory sequence index current; out of range does nothing.
-    void selectFactoryFseq(int index);
+    // Makes factory sequence index current; out of range does nothing and returns false.
+    bool selectFactoryFseq(int index);
     // Index of the factory sequence named exactly name, or -1.
     int findFactoryFseq(const juce::String& name) const;
+    // Sets a parameter from a plain value: snapped to its range, normalised, host notified. An
+    // id that names no parameter does nothing.
+    void setParameterPlain(const char* id, float plainValue);
 
     // Reads a .syx file or a Standard MIDI File of FS1R bulk dumps into the imported bank, the
     // edit voice and the current sequence. Returns the status text. Message thread.
@@ -144,9 +147,6 @@ private:
     // Runs callback now on the message thread, or posts it there; a posted call does nothing
     // once the processor is gone or the callback was cleared.
     void notifyUi(std::function<void()>& callback);
-
-    // Sets a parameter from a plain value: snapped to its range, normalised, host notified.
-    void setParameterPlain(const char* id, float plainValue);
 
     // One MIDI event inside a block (audio thread): held keys, mapped controllers, engine.
     void applyMidiEvent(const juce::uint8* data, int numBytes, const qarv::zoxt::VoiceData& voice);

@@ -1,5 +1,7 @@
 // The editor tests need the framework's GUI side. On a machine without a display an X server
 // is started for the run (Xvfb, when installed), so windows and fonts behave as on a desktop.
+#include "PresetFolders.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,21 +28,11 @@ public:
 #if JUCE_LINUX
         tolerateXErrors();
 #endif
-        // An empty user preset folder of our own: no user's presets take part, and the pages'
-        // saves never reach the real folder.
-        presetFolder = std::make_unique<juce::TemporaryFile>();
-        presetFolder->getFile().createDirectory();
-        const auto path = presetFolder->getFile().getFullPathName();
-#if defined(_WIN32)
-        _putenv_s("MORVANE_PRESET_DIR", path.toRawUTF8());
-#else
-        setenv("MORVANE_PRESET_DIR", path.toRawUTF8(), 1);
-#endif
+        presetFolder = std::make_unique<morvane_test::EmptyPresetFolder>();
     }
 
     void TearDown() override
     {
-        presetFolder->getFile().deleteRecursively();
         presetFolder.reset();
         gui.reset();
         if (xvfb != nullptr)
@@ -102,7 +94,7 @@ private:
 
     std::unique_ptr<juce::ChildProcess> xvfb;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-    std::unique_ptr<juce::TemporaryFile> presetFolder;
+    std::unique_ptr<morvane_test::EmptyPresetFolder> presetFolder;
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new EditorEnvironment());

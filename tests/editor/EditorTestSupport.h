@@ -4,8 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Shared by the editor tests: a synthesised mouse event aimed at a component, as the framework
-// would deliver it.
+// Shared by the editor tests: synthesised mouse events and wheel turns aimed at a component, as
+// the framework would deliver them.
 namespace editortest
 {
 
@@ -23,6 +23,17 @@ inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> p
 inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position)
 {
     return mouseAt(component, position, position);
+}
+
+// A wheel turn as the framework reports it (deltaY > 0 turns away from the user), neither
+// smooth nor inertial.
+inline juce::MouseWheelDetails wheelTurn(float deltaY, bool reversed = false, float deltaX = 0.0f)
+{
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaX = deltaX;
+    wheel.deltaY = deltaY;
+    wheel.isReversed = reversed;
+    return wheel;
 }
 
 // A colour read back from a picture, compared as 0xAARRGGBB.

@@ -4,6 +4,7 @@
 #include "MorvaneProcessor.h"
 #include "ParamBox.h"
 #include "ParamKnob.h"
+#include "ProcessorTestSupport.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +110,8 @@ TEST_F(EffectsPageTest, EachTypeDimsOnlyItsOwnNodeAndOnlyWhenOff)
         for (int type : {0, 1, 2, last})
         {
             for (const auto& other : cases)
-                viewtest::setParam(processor, other.id, 3.0f);
-            viewtest::setParam(processor, c.id, static_cast<float>(type));
+                morvane_test::setPlain(processor, other.id, 3.0f);
+            morvane_test::setPlain(processor, c.id, static_cast<float>(type));
             for (int n = 0; n < EffectsPage::numNodes; ++n)
             {
                 const auto node = static_cast<EffectsPage::Node>(n);
@@ -127,24 +128,23 @@ TEST_F(EffectsPageTest, ATypeChangeRepaintsTheDiagramAndItsDimming)
     auto* recorderOwnedByPage = new RepaintRecorder;
     auto& recorder = *recorderOwnedByPage;
     page.setCachedComponentImage(recorderOwnedByPage);
-    viewtest::setParam(processor, "ins_type", 3.0f);
+    morvane_test::setPlain(processor, "ins_type", 3.0f);
     morvane_test::pumpPendingMessages();
     recorder.clear();
 
     // The wheel on the insertion's type box, down to "Thru".
     auto& box = *page.getBlocks()[0].typeBox;
-    juce::MouseWheelDetails down{};
-    down.deltaY = -1.0f;
+    const auto down = editortest::wheelTurn(-1.0f);
     for (int i = 0; i < 3; ++i)
         box.mouseWheelMove(editortest::mouseAt(box, {20.0f, 20.0f}), down);
     morvane_test::pumpPendingMessages();
-    EXPECT_EQ(viewtest::param(processor, "ins_type"), 0.0f);
+    EXPECT_EQ(morvane_test::plainValue(processor, "ins_type"), 0.0f);
     EXPECT_TRUE(recorder.covers(page.getDiagram().withSizeKeepingCentre(40, 40)
                                     .withCentre(page.nodeCentre(EffectsPage::insertion))));
 
     // The host changing the reverb type repaints too.
     recorder.clear();
-    viewtest::setParam(processor, "rev_type", 0.0f);
+    morvane_test::setPlain(processor, "rev_type", 0.0f);
     morvane_test::pumpPendingMessages();
     EXPECT_TRUE(recorder.covers(page.getDiagram()));
     page.setCachedComponentImage(nullptr); // deletes the recorder
@@ -156,7 +156,7 @@ TEST_F(EffectsPageTest, ATypeChangeRepaintsTheDiagramAndItsDimming)
     };
     auto picture = viewtest::render(page);
     const double dim = viewtest::brightness(picture, nameArea(EffectsPage::insertion));
-    viewtest::setParam(processor, "ins_type", 1.0f);
+    morvane_test::setPlain(processor, "ins_type", 1.0f);
     picture = viewtest::render(page);
     const double lit = viewtest::brightness(picture, nameArea(EffectsPage::insertion));
     EXPECT_GT(dim, lit + 5.0);

@@ -5,8 +5,8 @@
 #include "MorvaneEditor.h"
 #include "MorvaneProcessor.h"
 #include "SyntheticVoice.h"
-#include "SysexBulk.h"
 #include "UtilityPage.h"
+#include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,26 +24,14 @@ protected:
         dir.deleteRecursively();
     }
 
-    juce::String status()
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        return processor.statusMessage;
-    }
+    juce::String status() { return viewtest::statusText(processor); }
 
     juce::File writeVoices(const char* name, int count)
     {
-        std::vector<std::uint8_t> bytes;
+        std::vector<qarv::zoxt::VoiceData> voices(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
-        {
-            qarv::zoxt::VoiceData voice;
-            voice.name = "Drop " + std::to_string(i + 1);
-            const auto message = qarv::zoxt::makeBulkMessage(qarv::zoxt::voiceBulkAddress,
-                                                             qarv::zoxt::encodeVoiceBulk(voice));
-            bytes.insert(bytes.end(), message.begin(), message.end());
-        }
-        const auto file = dir.getChildFile(name);
-        file.replaceWithData(bytes.data(), bytes.size());
-        return file;
+            voices[static_cast<size_t>(i)].name = "Drop " + std::to_string(i + 1);
+        return viewtest::writeVoiceBank(dir.getChildFile(name), voices);
     }
 
     // Three sung vowels, a, i and u, at 140 Hz.

@@ -6,6 +6,7 @@
 #include "MorvaneProcessor.h"
 #include "ParamBox.h"
 #include "ParamKnob.h"
+#include "ProcessorTestSupport.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,7 @@ protected:
         dir.deleteRecursively();
     }
 
-    juce::String status()
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        return processor.statusMessage;
-    }
+    juce::String status() { return viewtest::statusText(processor); }
 
     MorvaneProcessor processor;
     FseqPage page{processor};
@@ -108,7 +105,7 @@ TEST_F(FseqPageTest, CreateWithTheDefaultsSingsAeiouAndTakesItsLoop)
     EXPECT_EQ(page.getSecondsEditor().getText(), "0.4");
     EXPECT_EQ(page.getVoiceBox().getSelectedId(), 1);
     EXPECT_EQ(page.getBreathBox().getSelectedId(), 1);
-    viewtest::setParam(processor, "fseq_loop", 2.0f);
+    morvane_test::setPlain(processor, "fseq_loop", 2.0f);
 
     page.getCreateButton().triggerClick();
     morvane_test::pumpMessagesUntil([&] { return !processor.currentFseq.frames.empty(); }, 5000);
@@ -122,10 +119,10 @@ TEST_F(FseqPageTest, CreateWithTheDefaultsSingsAeiouAndTakesItsLoop)
     EXPECT_EQ(fseq.note, 48);
     EXPECT_FLOAT_EQ(fseq.frames[0].pitch, 130.0f);
     EXPECT_EQ(processor.getFseqRef(), "");
-    EXPECT_EQ(viewtest::param(processor, "fseq"), 1.0f);
-    EXPECT_EQ(viewtest::param(processor, "fseq_loop"), 0.0f);
-    EXPECT_EQ(viewtest::param(processor, "fseq_lp_start"), 200.0f);
-    EXPECT_EQ(viewtest::param(processor, "fseq_lp_end"), 249.0f);
+    EXPECT_EQ(morvane_test::plainValue(processor, "fseq"), 1.0f);
+    EXPECT_EQ(morvane_test::plainValue(processor, "fseq_loop"), 0.0f);
+    EXPECT_EQ(morvane_test::plainValue(processor, "fseq_lp_start"), 200.0f);
+    EXPECT_EQ(morvane_test::plainValue(processor, "fseq_lp_end"), 249.0f);
     EXPECT_EQ(lcd, "Fseq=aeiou");
 
     // The menu names the new sequence as the page's own.
@@ -207,7 +204,7 @@ TEST_F(FseqPageTest, BlankVowelsChangeNothing)
     page.getVowelsEditor().setText({}, false);
     page.createVowelFseq();
     EXPECT_TRUE(processor.currentFseq.frames.empty());
-    EXPECT_EQ(viewtest::param(processor, "fseq"), 0.0f);
+    EXPECT_EQ(morvane_test::plainValue(processor, "fseq"), 0.0f);
     EXPECT_TRUE(lcd.isEmpty());
 }
 
@@ -219,7 +216,7 @@ TEST_F(FseqPageTest, SourceMenuListsFactorySequencesAndSwitchesPlaybackOn)
 
     page.getSourceBox().setSelectedId(2, juce::sendNotificationSync);
     EXPECT_EQ(processor.getFseqRef(), juce::String(processor.factoryFseqs[1].name));
-    EXPECT_EQ(viewtest::param(processor, "fseq"), 1.0f);
+    EXPECT_EQ(morvane_test::plainValue(processor, "fseq"), 1.0f);
     page.refresh();
     EXPECT_EQ(page.getSourceBox().getSelectedId(), 2);
 

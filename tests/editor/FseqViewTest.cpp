@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "FseqView.h"
+#include "ProcessorTestSupport.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ protected:
         view.mouseDrag(editortest::mouseAt(view, {xOf(to), 100.0f}, {xOf(from), 100.0f}));
     }
 
-    int param(const char* id) { return static_cast<int>(viewtest::param(processor, id)); }
+    int param(const char* id) { return static_cast<int>(morvane_test::plainValue(processor, id)); }
 
     MorvaneProcessor processor;
     FseqView view{processor};
@@ -86,9 +87,9 @@ TEST_F(FseqViewTest, LoopDragsWriteTheLoopParameters)
     };
     for (const auto& c : cases)
     {
-        viewtest::setParam(processor, "fseq_loop", static_cast<float>(c.loopMode));
-        viewtest::setParam(processor, "fseq_lp_start", static_cast<float>(c.lpStart));
-        viewtest::setParam(processor, "fseq_lp_end", static_cast<float>(c.lpEnd));
+        morvane_test::setPlain(processor, "fseq_loop", static_cast<float>(c.loopMode));
+        morvane_test::setPlain(processor, "fseq_lp_start", static_cast<float>(c.lpStart));
+        morvane_test::setPlain(processor, "fseq_lp_end", static_cast<float>(c.lpEnd));
         press(c.pressAt);
         dragTo(c.pressAt, c.dragTo);
         EXPECT_EQ(view.getDragMode(), c.dragMode) << c.what;
@@ -100,18 +101,18 @@ TEST_F(FseqViewTest, LoopDragsWriteTheLoopParameters)
 
 TEST_F(FseqViewTest, TheLoopShownIsTheSequencesOwnUntilThePartTakesItOver)
 {
-    viewtest::setParam(processor, "fseq_loop", 0.0f);
-    viewtest::setParam(processor, "fseq_lp_start", 3.0f);
-    viewtest::setParam(processor, "fseq_lp_end", 7.0f);
+    morvane_test::setPlain(processor, "fseq_loop", 0.0f);
+    morvane_test::setPlain(processor, "fseq_lp_start", 3.0f);
+    morvane_test::setPlain(processor, "fseq_lp_end", 7.0f);
     EXPECT_EQ(view.loopRange(), (FseqView::LoopRange{0, 10, 60}));
-    viewtest::setParam(processor, "fseq_loop", 1.0f);
+    morvane_test::setPlain(processor, "fseq_loop", 1.0f);
     EXPECT_EQ(view.loopRange(), (FseqView::LoopRange{1, 3, 7}));
 }
 
 TEST_F(FseqViewTest, AnEmptySequenceIgnoresTheMouse)
 {
     processor.currentFseq = Fseq{};
-    viewtest::setParam(processor, "fseq_loop", 0.0f);
+    morvane_test::setPlain(processor, "fseq_loop", 0.0f);
     press(0);
     dragTo(0, 50);
     view.mouseMove(editortest::mouseAt(view, {300.0f, 50.0f}));
@@ -189,9 +190,9 @@ TEST_F(FseqViewTest, HoverPicksTheFrameAndExitClearsIt)
 
 TEST_F(FseqViewTest, DrawsTracksLoopAndPlayhead)
 {
-    viewtest::setParam(processor, "fseq_loop", 2.0f);
-    viewtest::setParam(processor, "fseq_lp_start", 20.0f);
-    viewtest::setParam(processor, "fseq_lp_end", 80.0f);
+    morvane_test::setPlain(processor, "fseq_loop", 2.0f);
+    morvane_test::setPlain(processor, "fseq_lp_start", 20.0f);
+    morvane_test::setPlain(processor, "fseq_lp_end", 80.0f);
     processor.display.fseqPosition.store(50.0f);
     view.tick();
     const auto image = viewtest::render(view);
@@ -207,7 +208,7 @@ TEST_F(FseqViewTest, DrawsTracksLoopAndPlayhead)
     EXPECT_LT(viewtest::brightness(image, {juce::roundToInt(xOf(50)) - 1, 200, 2, 10}), 80.0);
     const juce::Rectangle<int> spot(juce::roundToInt(xOf(30)), 215, 4, 4);
     const double inside = viewtest::brightness(image, spot);
-    viewtest::setParam(processor, "fseq_lp_start", 70.0f);
+    morvane_test::setPlain(processor, "fseq_lp_start", 70.0f);
     const double outside = viewtest::brightness(viewtest::render(view), spot);
     EXPECT_LT(inside, outside - 8.0);
 }

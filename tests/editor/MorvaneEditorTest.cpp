@@ -5,13 +5,10 @@
 #include "MorvaneProcessor.h"
 #include "OperatorFields.h"
 #include "Palette.h"
+#include "ScopedEnv.h"
 #include "SysexBulk.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <optional>
-#include <string>
 
 using namespace qarv::zoxt::ui;
 
@@ -23,43 +20,9 @@ protected:
     MorvaneProcessor processor;
     MorvaneEditor editor{processor};
 };
-
-#if JUCE_WINDOWS
-int setenv(const char* name, const char* value, int)
-{
-    return _putenv_s(name, value);
-}
-int unsetenv(const char* name)
-{
-    return _putenv_s(name, "");
-}
-#endif
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : name(name)
-    {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (previous.has_value())
-            setenv(name, previous->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 } // namespace
+
+using morvane_test::ScopedEnv;
 
 TEST_F(EditorTest, LaysOutTheCanvasBelowThePanel)
 {

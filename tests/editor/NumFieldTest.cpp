@@ -1,4 +1,3 @@
-#include "../processor/ProcessorTestSupport.h"
 #include "CommonFields.h"
 #include "EditorTestSupport.h"
 #include "HelpBus.h"
@@ -7,6 +6,7 @@
 #include "NumField.h"
 #include "OperatorFields.h"
 #include "Page.h"
+#include "ProcessorTestSupport.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -77,10 +77,7 @@ protected:
 
     void wheel(NumField& f, float deltaY, bool reversed = false)
     {
-        juce::MouseWheelDetails w{};
-        w.deltaY = deltaY;
-        w.isReversed = reversed;
-        f.mouseWheelMove(editortest::mouseAt(f, {20, 30}), w);
+        f.mouseWheelMove(editortest::mouseAt(f, {20, 30}), editortest::wheelTurn(deltaY, reversed));
     }
 
     VoiceData& voice() { return processor.editVoice; }

@@ -4,51 +4,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <cmath>
-#include <optional>
-#include <string>
 
 // Shared by the page tests.
 namespace pagetest
 {
-
-// Points the user preset folder somewhere else for one test, and back afterwards.
-class ScopedPresetFolder
-{
-public:
-    explicit ScopedPresetFolder(const juce::File& folder)
-    {
-        if (const char* old = std::getenv("MORVANE_PRESET_DIR"))
-            previous = old;
-        set(folder.getFullPathName().toStdString());
-    }
-    ~ScopedPresetFolder()
-    {
-        if (previous.has_value())
-            set(*previous);
-    }
-
-private:
-    static void set(const std::string& path)
-    {
-#if defined(_WIN32)
-        _putenv_s("MORVANE_PRESET_DIR", path.c_str());
-#else
-        setenv("MORVANE_PRESET_DIR", path.c_str(), 1);
-#endif
-    }
-    std::optional<std::string> previous;
-};
-
-// A fresh, empty folder that goes away with the test.
-struct TempFolder
-{
-    TempFolder() { file.getFile().createDirectory(); }
-    ~TempFolder() { file.getFile().deleteRecursively(); }
-    juce::File get() const { return file.getFile(); }
-    juce::TemporaryFile file;
-};
 
 // Answers an open modal dialog and waits until the framework has run its callback and
 // removed it.

@@ -100,10 +100,8 @@ protected:
     template <typename Control>
     void wheel(Control& c, float deltaY, bool reversed = false)
     {
-        juce::MouseWheelDetails w{};
-        w.deltaY = deltaY;
-        w.isReversed = reversed;
-        c.mouseWheelMove(editortest::mouseAt(c, {10.0f, 10.0f}), w);
+        c.mouseWheelMove(editortest::mouseAt(c, {10.0f, 10.0f}),
+                         editortest::wheelTurn(deltaY, reversed));
     }
 
     MorvaneProcessor processor;

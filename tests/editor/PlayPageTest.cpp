@@ -3,6 +3,7 @@
 #include "MorvaneEditor.h"
 #include "MorvaneProcessor.h"
 #include "PageTestSupport.h"
+#include "PresetFolders.h"
 #include "Palette.h"
 #include "FseqView.h"
 #include "ParamKnob.h"
@@ -38,8 +39,8 @@ protected:
         return {page.getVisibleRows().begin(), page.getVisibleRows().end()};
     }
 
-    pagetest::TempFolder presets;
-    pagetest::ScopedPresetFolder folder{presets.get()};
+    morvane_test::TempFolder presets;
+    morvane_test::ScopedPresetFolder folder{presets.get()};
     MorvaneProcessor processor;
     PlayPage page{processor};
 };
@@ -194,7 +195,7 @@ TEST_F(PlayPageTest, AFailedSaveShowsItAndChangesNothing)
     // The user preset folder cannot be made: a file is in the way.
     const auto blocker = presets.get().getChildFile("blocker");
     ASSERT_TRUE(blocker.replaceWithText("x"));
-    pagetest::ScopedPresetFolder unwritable(blocker.getChildFile("presets"));
+    morvane_test::ScopedPresetFolder unwritable(blocker.getChildFile("presets"));
     EXPECT_FALSE(page.writePreset("Lost"));
 
     EXPECT_TRUE(status.startsWith("Not saved: Lost")) << status;

@@ -4,7 +4,6 @@
 #include "MorvaneProcessor.h"
 #include "ParamBox.h"
 #include "ParamKnob.h"
-#include "SysexBulk.h"
 #include "SysexFiles.h"
 #include "UtilityPage.h"
 #include "ViewTestSupport.h"
@@ -36,25 +35,12 @@ protected:
         dir.deleteRecursively();
     }
 
-    juce::String status()
-    {
-        const juce::ScopedLock hold(processor.stateLock);
-        return processor.statusMessage;
-    }
+    juce::String status() { return viewtest::statusText(processor); }
 
     // A .syx bank of the given voices, one message each.
     juce::File writeBank(const std::vector<VoiceData>& voices, const char* name)
     {
-        std::vector<std::uint8_t> bytes;
-        for (const auto& voice : voices)
-        {
-            const auto message = qarv::zoxt::makeBulkMessage(qarv::zoxt::voiceBulkAddress,
-                                                             qarv::zoxt::encodeVoiceBulk(voice));
-            bytes.insert(bytes.end(), message.begin(), message.end());
-        }
-        const auto file = dir.getChildFile(name);
-        file.replaceWithData(bytes.data(), bytes.size());
-        return file;
+        return viewtest::writeVoiceBank(dir.getChildFile(name), voices);
     }
 
     MorvaneProcessor processor;

@@ -5,6 +5,7 @@
 #include "AlgoView.h"
 #include "EditorTestSupport.h"
 #include "FseqView.h"
+#include "ProcessorTestSupport.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,9 @@ TEST(ViewGallery, EmptyAndLoopedSequences)
     const auto emptyPicture = viewtest::render(empty);
 
     processor.setFseq(processor.factoryFseqs.at(0), {});
-    viewtest::setParam(processor, "fseq_loop", 2.0f);
-    viewtest::setParam(processor, "fseq_lp_start", 40.0f);
-    viewtest::setParam(processor, "fseq_lp_end", 120.0f);
+    morvane_test::setPlain(processor, "fseq_loop", 2.0f);
+    morvane_test::setPlain(processor, "fseq_lp_start", 40.0f);
+    morvane_test::setPlain(processor, "fseq_lp_end", 120.0f);
     processor.display.fseqPosition.store(75.0f);
     FseqView looped(processor);
     looped.setBounds(620, 0, 600, 300);

@@ -1,34 +1,47 @@
 #pragma once
 
 #include "MorvaneProcessor.h"
+#include "ProcessorTestSupport.h"
+#include "SysexBulk.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
-// Shared by the view tests: a processor in a known state and plain access to its parameters.
+// Shared by the view and page tests: a processor in a known state, plain access to its
+// parameters and status, and the files the pages read.
 namespace viewtest
 {
 
 // Every parameter at its default, the default voice, no sequence, nothing edited.
 inline void resetProcessor(MorvaneProcessor& processor)
 {
-    for (auto* parameter : processor.getParameters())
-        parameter->setValueNotifyingHost(parameter->getDefaultValue());
-    processor.setVoice(qarv::zoxt::VoiceData{});
-    processor.setFseq(qarv::zoxt::Fseq{}, "none");
+    morvane_test::resetToDefaults(processor);
     processor.edited = false;
 }
 
-inline void setParam(MorvaneProcessor& processor, const char* id, float plainValue)
+// The last status text, read under the processor's lock as the editor reads it.
+inline juce::String statusText(MorvaneProcessor& processor)
 {
-    auto* parameter = processor.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+    const juce::ScopedLock hold(processor.stateLock);
+    return processor.statusMessage;
 }
 
-inline float param(MorvaneProcessor& processor, const char* id)
+// Writes a .syx bank of the given voices, one bulk message each, and returns the file.
+inline juce::File writeVoiceBank(const juce::File& file,
+                                 const std::vector<qarv::zoxt::VoiceData>& voices)
 {
-    return processor.parameters.getRawParameterValue(id)->load();
+    std::vector<std::uint8_t> bytes;
+    for (const auto& voice : voices)
+    {
+        const auto message = qarv::zoxt::makeBulkMessage(qarv::zoxt::voiceBulkAddress,
+                                                         qarv::zoxt::encodeVoiceBulk(voice));
+        bytes.insert(bytes.end(), message.begin(), message.end());
+    }
+    file.replaceWithData(bytes.data(), bytes.size());
+    return file;
 }
 
 // A picture of a component as it would be drawn on screen, at one pixel per unit.

@@ -7,6 +7,7 @@
 #include "HelpBus.h"
 #include "MessagePump.h"
 #include "MorvaneProcessor.h"
+#include "ProcessorTestSupport.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,8 @@ TEST(ManualRecipes, TypedVowelsFitOneSequenceAndLoopTheirLastLetter)
         // The sequence is named after the first eight letters.
         const auto name = juce::String(recipe.vowels).substring(0, 8);
         EXPECT_EQ(juce::String(fseq.name), name);
-        EXPECT_EQ(viewtest::param(processor, "fseq"), 1.0f);
-        EXPECT_EQ(viewtest::param(processor, "fseq_loop"), 0.0f) << "Loop is From Fseq";
+        EXPECT_EQ(morvane_test::plainValue(processor, "fseq"), 1.0f);
+        EXPECT_EQ(morvane_test::plainValue(processor, "fseq_loop"), 0.0f) << "Loop is From Fseq";
         EXPECT_EQ(lcd, "Fseq=" + name);
 
         page.refresh();

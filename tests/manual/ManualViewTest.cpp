@@ -45,13 +45,7 @@ std::unique_ptr<ManualView> makeView(const juce::String& systemLanguage, bool wi
 
 juce::MouseWheelDetails wheel(float dx, float dy)
 {
-    juce::MouseWheelDetails w;
-    w.deltaX = dx;
-    w.deltaY = dy;
-    w.isReversed = false;
-    w.isSmooth = false;
-    w.isInertial = false;
-    return w;
+    return editortest::wheelTurn(dy, false, dx);
 }
 } // namespace
 

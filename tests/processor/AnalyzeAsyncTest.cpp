@@ -1,6 +1,7 @@
 #include "ProcessorTestSupport.h"
 #include "MessagePump.h"
 #include "MorvaneProcessor.h"
+#include "PresetFolders.h"
 #include "SyntheticVoice.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstdlib>
 
 namespace
@@ -64,6 +66,7 @@ class AnalyzeAsync : public ::testing::Test
 protected:
     juce::TemporaryFile folderHolder;
     juce::File folder;
+    std::optional<morvane_test::ScopedPresetFolder> presetFolder;
     std::unique_ptr<MorvaneProcessor> processor;
 
     void SetUp() override
@@ -71,7 +74,7 @@ protected:
         folder = folderHolder.getFile();
         folder.createDirectory();
         // Keeps the processor's preset scan away from the real user folder.
-        setenv("MORVANE_PRESET_DIR", folder.getChildFile("presets").getFullPathName().toRawUTF8(), 1);
+        presetFolder.emplace(folder.getChildFile("presets"));
         processor = std::make_unique<MorvaneProcessor>();
     }
 
@@ -80,7 +83,7 @@ protected:
         processor.reset();
         morvane_test::pumpPendingMessages();
         folder.deleteRecursively();
-        unsetenv("MORVANE_PRESET_DIR");
+        presetFolder.reset();
     }
 
     bool waitUntilIdle()

@@ -3,6 +3,7 @@
 
 #include "LaneRender.h"
 #include "MorvaneProcessor.h"
+#include "PresetFolders.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,13 +47,12 @@ std::vector<float> playChord(MorvaneProcessor& p)
 
 TEST(FactoryPresetLanes, EveryPresetSoundsTheSameInLanes)
 {
-    juce::TemporaryFile folder;
+    const morvane_test::TempFolder folder;
+    const morvane_test::ScopedPresetFolder onlyFactoryPresets(folder.get());
     // A fresh processor for every render, so the effect and generator states start alike.
-    const auto fresh = [&folder](int laneWidth)
+    const auto fresh = [](int laneWidth)
     {
-        setenv("MORVANE_PRESET_DIR", folder.getFile().getFullPathName().toRawUTF8(), 1);
         auto p = morvane_test::preparedProcessor();
-        unsetenv("MORVANE_PRESET_DIR");
         p->part.setLaneWidth(laneWidth);
         return p;
     };

@@ -4,6 +4,7 @@
 
 #include "Algorithms.h"
 #include "MorvaneProcessor.h"
+#include "PresetFolders.h"
 #include "PresetMeasure.h"
 #include "ProcessorTestSupport.h"
 
@@ -52,44 +53,6 @@ double rmsOf(const std::vector<float>& x, size_t from)
     return std::sqrt(sum / static_cast<double>(std::max<size_t>(x.size() - from, 1)));
 }
 
-// Periodicity of the signal at lags within 3 % of a period: the best normalised
-// autocorrelation there, and the frequency of its (interpolated) lag.
-struct Periodicity
-{
-    double correlation = 0.0;
-    double frequency = 0.0;
-};
-
-Periodicity periodicityNear(const std::vector<float>& x, size_t from, double periodSamples)
-{
-    const int lo = static_cast<int>(periodSamples * 0.97) - 1;
-    const int hi = static_cast<int>(periodSamples * 1.03) + 2;
-    const size_t n = x.size() - from - static_cast<size_t>(hi) - 1;
-    auto c = [&](int lag) {
-        double xy = 0.0, xx = 0.0, yy = 0.0;
-        for (size_t i = from; i < from + n; ++i)
-        {
-            const double a = x[i], b = x[i + static_cast<size_t>(lag)];
-            xy += a * b;
-            xx += a * a;
-            yy += b * b;
-        }
-        return xy / std::sqrt(xx * yy + 1e-30);
-    };
-    Periodicity best;
-    int bestLag = lo;
-    for (int lag = lo; lag <= hi; ++lag)
-        if (const double v = c(lag); v > best.correlation)
-        {
-            best.correlation = v;
-            bestLag = lag;
-        }
-    const double a = c(bestLag - 1), b = best.correlation, d = c(bestLag + 1);
-    const double shift = 0.5 * (a - d) / (a - 2.0 * b + d - 1e-30);
-    best.frequency = morvane_test::rate / (bestLag + std::clamp(shift, -1.0, 1.0));
-    return best;
-}
-
 // Presets whose held note is a steady tone at the key. The talking presets follow the speech's
 // own intonation, the effects are not tones, and the bells are inharmonic by design.
 bool isPitched(const qarv::zoxt::LibraryEntry& entry)
@@ -104,10 +67,9 @@ bool isPitched(const qarv::zoxt::LibraryEntry& entry)
 
 TEST(FactoryPresetSound, EveryPresetPlaysAHeldNote)
 {
-    juce::TemporaryFile folder;
-    setenv("MORVANE_PRESET_DIR", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    const morvane_test::TempFolder folder;
+    const morvane_test::ScopedPresetFolder onlyFactoryPresets(folder.get());
     auto processor = morvane_test::preparedProcessor();
-    unsetenv("MORVANE_PRESET_DIR");
     auto& p = *processor;
     ASSERT_EQ(p.getNumPrograms(), 32);
 
@@ -128,9 +90,11 @@ TEST(FactoryPresetSound, EveryPresetPlaysAHeldNote)
             {
                 // Periodic at the key's period, and less so at half of it (an octave up).
                 const double expected = 440.0 * std::exp2((key - 69) / 12.0);
-                const double period = morvane_test::rate / expected;
-                const auto atKey = periodicityNear(sound.mono, settled, period);
-                const auto octaveUp = periodicityNear(sound.mono, settled, period / 2.0);
+                const std::vector<float> tail(sound.mono.begin() + static_cast<long>(settled),
+                                              sound.mono.end());
+                const auto atKey = factory::periodicityNear(tail, morvane_test::rate, expected);
+                const auto octaveUp =
+                    factory::periodicityNear(tail, morvane_test::rate, 2.0 * expected);
                 EXPECT_NEAR(atKey.frequency, expected, expected * 0.015) << what;
                 EXPECT_GT(atKey.correlation, 0.3) << what; // speech noise and moving formants blur it
                 EXPECT_LT(octaveUp.correlation, 0.9 * atKey.correlation) << what;

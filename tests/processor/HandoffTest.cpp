@@ -81,15 +81,15 @@ TEST_F(Handoff, OwnSequenceBringsItsLoopFactorySequenceDoesNot)
     factory.loopStart = 20;
     factory.loopEnd = 25;
     processor->factoryFseqs = {testSequence(5, "Other"), factory};
-    processor->selectFactoryFseq(1);
+    EXPECT_TRUE(processor->selectFactoryFseq(1));
     EXPECT_EQ(processor->getFseqRef(), "Factory One");
     EXPECT_EQ(audioFseq().name, "Factory One");
     EXPECT_EQ(plainValue(*processor, "fseq_lp_start"), 3.0f) << "a factory sequence keeps the loop";
     EXPECT_EQ(plainValue(*processor, "fseq_lp_end"), 9.0f);
 
     const int notesBefore = fseqNotes;
-    processor->selectFactoryFseq(-1);
-    processor->selectFactoryFseq(2);
+    EXPECT_FALSE(processor->selectFactoryFseq(-1));
+    EXPECT_FALSE(processor->selectFactoryFseq(2));
     EXPECT_EQ(fseqNotes, notesBefore) << "out of range selects nothing and notifies nobody";
     EXPECT_EQ(processor->getFseqRef(), "Factory One");
 

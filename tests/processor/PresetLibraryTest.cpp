@@ -5,6 +5,7 @@
 #include "MessagePump.h"
 #include "MorvaneProcessor.h"
 #include "ParamTable.h"
+#include "PresetFolders.h"
 #include "PresetLibrary.h"
 #include "VoiceJson.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
@@ -120,12 +122,13 @@ class PresetLibrary : public ::testing::Test
 protected:
     juce::TemporaryFile folderHolder;
     juce::File presets;
+    std::optional<morvane_test::ScopedPresetFolder> presetFolder;
     std::unique_ptr<MorvaneProcessor> processor;
 
     void SetUp() override
     {
         presets = folderHolder.getFile().getChildFile("Presets");
-        setenv("MORVANE_PRESET_DIR", presets.getFullPathName().toRawUTF8(), 1);
+        presetFolder.emplace(presets);
     }
 
     void TearDown() override
@@ -133,7 +136,7 @@ protected:
         processor.reset();
         morvane_test::pumpPendingMessages(20);
         folderHolder.getFile().deleteRecursively();
-        unsetenv("MORVANE_PRESET_DIR");
+        presetFolder.reset();
     }
 
     MorvaneProcessor& make()

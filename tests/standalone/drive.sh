@@ -17,36 +17,19 @@ for tool in Xvfb xdotool import convert python3; do
     fi
 done
 
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -KILL "$app_pid"; fi
-    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then kill "$xvfb_pid"; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/private-display.sh"
 fail() {
     echo "FAILED: $*"
     [ -f "$work/app.log" ] && tail -n 20 "$work/app.log"
     exit 1
 }
 
-# A private home (fresh settings, so the window opens at the editor's own size) and an empty
-# user preset folder.
-export HOME="$work/home"
-export XDG_CONFIG_HOME="$HOME/.config"
+# An empty user preset folder beside the private home (fresh settings, so the window opens at
+# the editor's own size).
 export MORVANE_PRESET_DIR="$work/presets"
-mkdir -p "$XDG_CONFIG_HOME" "$MORVANE_PRESET_DIR"
+mkdir -p "$MORVANE_PRESET_DIR"
 
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display 1920x1200x24 || fail "Xvfb did not start"
 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!

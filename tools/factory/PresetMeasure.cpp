@@ -9,6 +9,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace factory
 {
@@ -105,10 +107,17 @@ PresetRig::PresetRig(double sampleRate)
 {
     emptyFolder.createDirectory();
     // The processor reads its user presets while it is made; an empty folder keeps the
-    // programs to the factory ones.
+    // programs to the factory ones. The folder named before (a test runner's own) is named
+    // again afterwards.
+    const char* before = std::getenv("MORVANE_PRESET_DIR");
+    const std::optional<std::string> previous =
+        before != nullptr ? std::optional<std::string>(before) : std::nullopt;
     setenv("MORVANE_PRESET_DIR", emptyFolder.getFullPathName().toRawUTF8(), 1);
     processor = std::make_unique<MorvaneProcessor>();
-    unsetenv("MORVANE_PRESET_DIR");
+    if (previous.has_value())
+        setenv("MORVANE_PRESET_DIR", previous->c_str(), 1);
+    else
+        unsetenv("MORVANE_PRESET_DIR");
     processor->setPlayConfigDetails(0, 2, rate, blockSize);
     processor->prepareToPlay(rate, blockSize);
 }
@@ -442,6 +451,18 @@ std::vector<float> heldTone(PresetRig& rig, int program, double from = 1.0, doub
     return held.mono(from, to);
 }
 
+// C4 E4 G4 C5 at velocity 100 on the loaded preset, held 2 s; released until silent.
+Stereo playChord(PresetRig& rig)
+{
+    for (int key : {60, 64, 67, 72})
+        rig.noteOn(key, 100);
+    const Stereo chord = rig.run(2.0);
+    for (int key : {60, 64, 67, 72})
+        rig.noteOff(key);
+    rig.runUntilSilent(10.0);
+    return chord;
+}
+
 } // namespace
 
 PresetFigures measurePreset(PresetRig& rig, int program)
@@ -535,12 +556,7 @@ PresetFigures measurePreset(PresetRig& rig, int program)
 
     // A four-note chord as the preset plays.
     rig.load(program, false);
-    for (int key : {60, 64, 67, 72})
-        rig.noteOn(key, 100);
-    const Stereo chord = rig.run(2.0);
-    for (int key : {60, 64, 67, 72})
-        rig.noteOff(key);
-    rig.runUntilSilent(10.0);
+    const Stereo chord = playChord(rig);
     size_t limited = 0;
     for (size_t i = 0; i < chord.size(); ++i)
     {
@@ -560,12 +576,7 @@ PresetFigures measurePreset(PresetRig& rig, int program)
         rig.setParam("ins_type", 0);
         if (quiet == 1)
             rig.setParam("volume", 0.5f * rig.presetParam(program, "volume"));
-        for (int key : {60, 64, 67, 72})
-            rig.noteOn(key, 100);
-        const Stereo played = rig.run(2.0);
-        for (int key : {60, 64, 67, 72})
-            rig.noteOff(key);
-        rig.runUntilSilent(10.0);
+        const Stereo played = playChord(rig);
         const auto spectrum = powerSpectrumDb(played.mono(), 8192);
         double below = 0.0, above = 0.0;
         for (size_t k = 1; k < spectrum.size(); ++k)
