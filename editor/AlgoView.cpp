@@ -42,6 +42,7 @@ AlgoView::~AlgoView()
 
 int AlgoView::algorithm() const
 {
+    const juce::ScopedLock hold(processor->stateLock);
     return juce::jlimit(0, numAlgorithms - 1, processor->editVoice.algorithm);
 }
 
@@ -99,6 +100,8 @@ juce::String AlgoView::feedbackText(int a, int feedback)
 
 void AlgoView::paintGrid(juce::Graphics& g)
 {
+    // A host thread may replace the voice in a state restore while this paints.
+    const juce::ScopedLock hold(processor->stateLock);
     const auto& voice = processor->editVoice;
     drawLcdPanel(g, getLocalBounds().toFloat(), 3.0f);
     drawAlgorithm(g, graphArea(), algorithm(), selectedOperator, &voice, false);

@@ -68,6 +68,7 @@ float EgView::levelToY(int level) const
 std::vector<juce::Point<float>> EgView::points() const
 {
     std::vector<juce::Point<float>> result;
+    const juce::ScopedLock hold(processor->stateLock);
     const auto& voice = processor->editVoice;
     const int segments = juce::jmax(model.segments, 0);
     const float zone = sustainZone();
@@ -105,6 +106,7 @@ juce::String EgView::readoutText() const
     const int k = activePoint();
     if (k < 0 || k > model.segments)
         return {};
+    const juce::ScopedLock hold(processor->stateLock);
     const auto& voice = processor->editVoice;
     if (k > 0)
     {
@@ -204,6 +206,7 @@ void EgView::mouseDown(const juce::MouseEvent& e)
     dragPoint = hitTest(e.position);
     if (dragPoint < 0)
         return;
+    const juce::ScopedLock hold(processor->stateLock);
     const auto& voice = processor->editVoice;
     dragStartTime = dragPoint > 0 && model.getTime ? model.getTime(voice, dragPoint - 1) : 0;
     if (dragPoint == 0)

@@ -69,6 +69,7 @@ void FseqView::resized()
 
 int FseqView::frameCount() const
 {
+    const juce::ScopedLock hold(processor.stateLock);
     return static_cast<int>(processor.currentFseq.frames.size());
 }
 
@@ -139,6 +140,7 @@ FseqView::LoopRange FseqView::loopRange() const
     range.mode = static_cast<int>(readParam("fseq_loop"));
     if (range.mode == 0)
     {
+        const juce::ScopedLock hold(processor.stateLock);
         range.start = processor.currentFseq.loopStart;
         range.end = processor.currentFseq.loopEnd;
     }
@@ -155,6 +157,8 @@ void FseqView::paintGrid(juce::Graphics& g)
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     drawLcdPanel(g, getLocalBounds().toFloat(), 3.0f);
 
+    // A host thread may replace the sequence in a state restore while this paints.
+    const juce::ScopedLock hold(processor.stateLock);
     const auto& fseq = processor.currentFseq;
     const int n = frameCount();
     if (n == 0)
@@ -312,6 +316,7 @@ void FseqView::mouseDown(const juce::MouseEvent& e)
     // The first press on a sequence that plays its own loop takes that loop over as the part's.
     if (static_cast<int>(readParam("fseq_loop")) == 0)
     {
+        const juce::ScopedLock hold(processor.stateLock);
         const auto& own = processor.currentFseq;
         processor.setParameterPlain("fseq_loop", 2.0f);
         processor.setParameterPlain("fseq_lp_start", static_cast<float>(own.loopStart));
@@ -366,6 +371,7 @@ void FseqView::repaintPlayheadStrip(float position)
 
 void FseqView::tick()
 {
+    const juce::ScopedLock hold(processor.stateLock);
     const auto& frames = processor.currentFseq.frames;
     const FseqFrame* first = frames.empty() ? nullptr : frames.data();
     if (first != shownFrames || frames.size() != shownFrameCount)

@@ -57,7 +57,11 @@ void SpectrumView::recompute()
 
 void SpectrumView::recomputeVoiced()
 {
-    const auto& op = processor->editVoice.ops[juce::jlimit(0, 7, operatorIndex)];
+    // A copy taken under the lock: a host thread may replace the voice during the render.
+    const auto op = [this] {
+        const juce::ScopedLock hold(processor->stateLock);
+        return processor->editVoice.ops[juce::jlimit(0, 7, operatorIndex)];
+    }();
     const float carrierHz = op.fixed ? fixedFrequency(op.coarse, op.fine)
                                      : (noteHz + 2.2f * static_cast<float>(op.fine))
                                            * (op.coarse > 0 ? static_cast<float>(op.coarse) : 0.5f);
@@ -107,7 +111,10 @@ void SpectrumView::recomputeVoiced()
 
 void SpectrumView::recomputeUnvoiced()
 {
-    const auto& u = processor->editVoice.nops[juce::jlimit(0, 7, operatorIndex)];
+    const auto u = [this] {
+        const juce::ScopedLock hold(processor->stateLock);
+        return processor->editVoice.nops[juce::jlimit(0, 7, operatorIndex)];
+    }();
     // "linkFO" follows the note; the other modes sit at their own fixed frequency.
     const float centre = u.mode == 1 ? noteHz : fixedFrequency(u.coarse, u.fine);
 
