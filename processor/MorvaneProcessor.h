@@ -105,8 +105,9 @@ public:
     // The fseqRef text, read under the lock (a host thread may replace it in a state restore).
     juce::String getFseqRef() const;
 
-    // Everything the editor displays of the preset, program, edit voice, sequence and status,
-    // copied under `stateLock`. Any thread; the editor reads these through it and nowhere else.
+    // Everything the LCD and status texts show of the preset, program, edit voice, sequence and
+    // status, copied under `stateLock`. Any thread. Views and fields that draw the voice or the
+    // sequence itself read them directly, holding `stateLock` while they do.
     qarv::zoxt::EditorSnapshot editorSnapshot() const;
 
     // Guards the message-thread state against the host threads of the state and program
