@@ -43,72 +43,102 @@ struct NoiseLanes
     VI run;
 };
 
-// One sample of the operator in every lane. Guarded: the carrier phase may lie anywhere (it is
-// modulated, or a carrier runs backwards); otherwise it stays in [0, 1).
-template <bool Guarded>
-static LANE_INLINE VF grainSample(GrainLanes& g, const float* sine, const float* windows, VF m)
+// What an operator's own state gives each sample of a step, worked out before the carriers
+// are looked up: the slots' carrier phases before modulation, their window values and whether
+// they sound. None of it depends on the modulation, so it runs over the whole step even for an
+// operator inside a feedback loop; only the carrier lookups then go sample by sample.
+struct GrainTrack
+{
+    VF phase0[maxStep], phase1[maxStep];
+    VF window0[maxStep], window1[maxStep];
+    VI on0[maxStep], on1[maxStep];
+};
+
+// The serial half of an operator's samples over n samples: clock, grain starts, ages, phases and the
+// window values, recorded per sample.
+static LANE_INLINE void advanceGrain(GrainLanes& g, const float* windows, GrainTrack& t, int n)
 {
     if (g.isSine)
     {
-        VF p = g.sinePhase + g.carrierInc;
-        p = select(p >= 1.0f, p - 1.0f, p);
+        VF p = g.sinePhase;
+        for (int i = 0; i < n; ++i)
+        {
+            p += g.carrierInc;
+            p = select(p >= 1.0f, p - 1.0f, p);
+            t.phase0[i] = p;
+        }
         g.sinePhase = p;
-        const VF out = sineAt<Guarded>(sine, p + m);
-        g.lastOutput = out;
-        return out;
+        return;
     }
-
-    VF clock = g.clock + g.rateInc;
-    const VI start = clock >= 1.0f;
-    if (anyLane(start))
+    const VI halfSwitch = splatInt(g.secondOffset - g.firstOffset);
+    VF clock = g.clock;
+    for (int i = 0; i < n; ++i)
     {
-        const VF r = clock - toFloat(toInt(clock));
-        clock = select(start, r, clock);
-        const VF age = g.period * r;
-        const VF half = select(g.oddHarmonics & (g.parity == 0), splat(0.5f), VF{});
-        const VF phase = fractionOf(g.carrierFreq * age + half + g.startPhase);
-        const VI into0 = start & (g.next == 0);
-        const VI into1 = start & (g.next != 0);
-        g.active0 = selectInt(into0, splatInt(-1), g.active0);
-        g.age0 = select(into0, age, g.age0);
-        g.scale0 = select(into0, g.invLength, g.scale0);
-        g.phase0 = select(into0, phase, g.phase0);
-        g.active1 = selectInt(into1, splatInt(-1), g.active1);
-        g.age1 = select(into1, age, g.age1);
-        g.scale1 = select(into1, g.invLength, g.scale1);
-        g.phase1 = select(into1, phase, g.phase1);
-        g.parity ^= start & 1;
-        g.next ^= start & 1;
+        clock += g.rateInc;
+        const VI start = clock >= 1.0f;
+        if (anyLane(start))
+        {
+            const VF r = clock - toFloat(toInt(clock));
+            clock = select(start, r, clock);
+            const VF age = g.period * r;
+            const VF half = select(g.oddHarmonics & (g.parity == 0), splat(0.5f), VF{});
+            const VF phase = fractionOf(g.carrierFreq * age + half + g.startPhase);
+            const VI into0 = start & (g.next == 0);
+            const VI into1 = start & (g.next != 0);
+            g.active0 = selectInt(into0, splatInt(-1), g.active0);
+            g.age0 = select(into0, age, g.age0);
+            g.scale0 = select(into0, g.invLength, g.scale0);
+            g.phase0 = select(into0, phase, g.phase0);
+            g.active1 = selectInt(into1, splatInt(-1), g.active1);
+            g.age1 = select(into1, age, g.age1);
+            g.scale1 = select(into1, g.invLength, g.scale1);
+            g.phase1 = select(into1, phase, g.phase1);
+            g.parity ^= start & 1;
+            g.next ^= start & 1;
+        }
+        // A slot without a grain moves its age and phase on as well: nothing reads them until
+        // the slot's next grain starts and sets both.
+        const VF u0 = g.age0 * g.scale0;
+        const VI on0 = g.active0 & ~(u0 >= 1.0f);
+        t.window0[i] = windowLookup(windows, g.firstOffset + (halfSwitch & (u0 > 0.5f)), u0);
+        t.phase0[i] = g.phase0;
+        t.on0[i] = on0;
+        g.age0 += g.invSampleRate;
+        const VF p0 = g.phase0 + g.carrierInc;
+        g.phase0 = select(p0 >= 1.0f, p0 - 1.0f, p0);
+        g.active0 = on0;
+
+        const VF u1 = g.age1 * g.scale1;
+        const VI on1 = g.active1 & ~(u1 >= 1.0f);
+        t.window1[i] = windowLookup(windows, g.firstOffset + (halfSwitch & (u1 > 0.5f)), u1);
+        t.phase1[i] = g.phase1;
+        t.on1[i] = on1;
+        g.age1 += g.invSampleRate;
+        const VF p1 = g.phase1 + g.carrierInc;
+        g.phase1 = select(p1 >= 1.0f, p1 - 1.0f, p1);
+        g.active1 = on1;
     }
     g.clock = clock;
+}
 
-    // A slot without a grain moves its age and phase on as well: nothing reads them until
-    // the slot's next grain starts and sets both.
-    const VI halfSwitch = splatInt(g.secondOffset - g.firstOffset);
-    // Slot 0.
-    const VF u0 = g.age0 * g.scale0;
-    const VI on0 = g.active0 & ~(u0 >= 1.0f);
-    const VI table0 = g.firstOffset + (halfSwitch & (u0 > 0.5f));
-    const VF w0 = windowLookup(windows, table0, u0);
-    const VF s0 = sineAt<Guarded>(sine, g.phase0 + m);
-    g.age0 += g.invSampleRate;
-    const VF p0 = g.phase0 + g.carrierInc;
-    g.phase0 = select(p0 >= 1.0f, p0 - 1.0f, p0);
-    g.active0 = on0;
-    // Slot 1.
-    const VF u1 = g.age1 * g.scale1;
-    const VI on1 = g.active1 & ~(u1 >= 1.0f);
-    const VI table1 = g.firstOffset + (halfSwitch & (u1 > 0.5f));
-    const VF w1 = windowLookup(windows, table1, u1);
-    const VF s1 = sineAt<Guarded>(sine, g.phase1 + m);
-    g.age1 += g.invSampleRate;
-    const VF p1 = g.phase1 + g.carrierInc;
-    g.phase1 = select(p1 >= 1.0f, p1 - 1.0f, p1);
-    g.active1 = on1;
+static LANE_INLINE VF maskOf(VF x, VI keep)
+{
+    return reinterpret_cast<VF>(reinterpret_cast<VI>(x) & keep);
+}
 
-    const VF out = select(on0, s0 * w0, VF{}) + select(on1, s1 * w1, VF{});
-    g.lastOutput = out;
-    return out;
+// The operator's unscaled sample i of the step with modulation m: the carriers looked up at
+// the recorded phases plus m, each times its window where its slot sounds.
+// Guarded: the carrier phase may lie anywhere (it is modulated, or a carrier runs backwards);
+// otherwise it stays in [0, 1).
+template <bool Guarded>
+static LANE_INLINE VF grainAt(const GrainLanes& g, const GrainTrack& t, const float* sine, int i,
+                              VF m)
+{
+    if (g.isSine)
+        return sineAt<Guarded>(sine, t.phase0[i] + m);
+    const VF s0 = sineAt<Guarded>(sine, t.phase0[i] + m);
+    const VF s1 = sineAt<Guarded>(sine, t.phase1[i] + m);
+    return maskOf(s0 * t.window0[i], t.on0[i]) + maskOf(s1 * t.window1[i], t.on1[i]);
 }
 
 // Loads operator j of every voice of the job; false when the voices disagree in a shared set-up.
@@ -659,9 +689,9 @@ static bool renderJob(const LaneJob& job)
         panRight[l] = v.panRight;
     }
 
-    // Operators outside the feedback loop run one at a time over the whole step, their state
-    // in registers: modulators have lower indices, so each one's samples are ready before its
-    // targets need them. The operators from the loop's first to its last run sample by sample,
+    // Each operator's own state runs over the whole step first (GrainTrack); then the carriers
+    // are looked up in index order, so each modulator's samples are ready before its targets
+    // need them. The operators from the loop's first to its last look up sample by sample,
     // since the destination reads the source's previous samples.
     VF out[8][maxStep];
     // Without feedback gain the loop adds nothing (0 times the history), so those operators
@@ -677,63 +707,62 @@ static bool renderJob(const LaneJob& job)
             m += out[r.modList[j][c]][i];
         return m * 3.369f;
     };
+    GrainTrack tracks[8];
+    VF gains[8];
+    VF lastSums[8];
     const auto runWhole = [&](int j)
     {
-        if (!ops[j].anyRun)
+        GrainLanes& g = ops[j];
+        if (!g.anyRun)
         {
             for (int i = 0; i < n; ++i)
                 out[j][i] = VF{};
             return;
         }
-        GrainLanes g = ops[j];
+        GrainTrack& t = tracks[j];
+        advanceGrain(g, windows, t, n);
+        VF gain = g.gain;
+        VF sum{};
         if (r.modCount[j] == 0 && g.inCycle)
         {
             // Unmodulated, and every phase in [0, 1): no guards needed.
             for (int i = 0; i < n; ++i)
             {
-                const VF s = grainSample<false>(g, sine, windows, VF{});
-                out[j][i] = select(g.run, g.gain * s, VF{});
-                g.gain += g.step;
+                sum = grainAt<false>(g, t, sine, i, VF{});
+                out[j][i] = maskOf(gain * sum, g.run);
+                gain += g.step;
             }
         }
         else
         {
             for (int i = 0; i < n; ++i)
             {
-                const VF s = grainSample<true>(g, sine, windows, modulation(j, i));
-                out[j][i] = select(g.run, g.gain * s, VF{});
-                g.gain += g.step;
+                sum = grainAt<true>(g, t, sine, i, modulation(j, i));
+                out[j][i] = maskOf(gain * sum, g.run);
+                gain += g.step;
             }
         }
-        ops[j] = g;
+        g.gain = gain;
+        g.lastOutput = sum;
     };
 
     for (int j = 0; j < loopFirst; ++j)
         runWhole(j);
-    if (loop && loopFirst == loopLast && ops[loopFirst].anyRun)
+    if (loop)
     {
-        // An operator feeding back onto itself (most algorithms): its state stays in
-        // registers through the step, the history moving on sample by sample.
-        const int j = loopFirst;
-        GrainLanes g = ops[j];
-        for (int i = 0; i < n; ++i)
+        for (int j = loopFirst; j <= loopLast; ++j)
         {
-            const VF m = modulation(j, i) + (h0 + h1) * fbGain * 0.5f;
-            const VF s = grainSample<true>(g, sine, windows, m);
-            out[j][i] = select(g.run, g.gain * s, VF{});
-            g.gain += g.step;
-            h1 = h0;
-            h0 = out[j][i];
+            if (!ops[j].anyRun)
+                continue;
+            advanceGrain(ops[j], windows, tracks[j], n);
+            gains[j] = ops[j].gain;
+            lastSums[j] = VF{};
         }
-        ops[j] = g;
-    }
-    else if (loop)
-    {
         for (int i = 0; i < n; ++i)
         {
             for (int j = loopFirst; j <= loopLast; ++j)
             {
-                GrainLanes& g = ops[j];
+                const GrainLanes& g = ops[j];
                 if (!g.anyRun)
                 {
                     out[j][i] = VF{};
@@ -742,13 +771,21 @@ static bool renderJob(const LaneJob& job)
                 VF m = modulation(j, i);
                 if (j == fbDest)
                     m += (h0 + h1) * fbGain * 0.5f;
-                const VF s = grainSample<true>(g, sine, windows, m);
-                out[j][i] = select(g.run, g.gain * s, VF{});
-                g.gain += g.step;
+                const VF sum = grainAt<true>(g, tracks[j], sine, i, m);
+                lastSums[j] = sum;
+                out[j][i] = maskOf(gains[j] * sum, g.run);
+                gains[j] += g.step;
             }
             // No operator after the loop reads the history, so it may move on here.
             h1 = h0;
             h0 = out[fbSource][i];
+        }
+        for (int j = loopFirst; j <= loopLast; ++j)
+        {
+            if (!ops[j].anyRun)
+                continue;
+            ops[j].gain = gains[j];
+            ops[j].lastOutput = lastSums[j];
         }
     }
     for (int j = loopLast + 1; j < 8; ++j)
