@@ -43,19 +43,41 @@ int widestLanes()
     return lanes;
 }
 
-void control(const ControlLaneJob& job, int lanes)
+static bool eightLanes(int lanes)
 {
-    if (lanes >= 8 && widestLanes() >= 8)
-        control8(job);
-    else
-        control4(job);
+    return lanes >= 8 && widestLanes() >= 8;
 }
 
-bool render(const LaneJob& job, int lanes)
+void groupLoad(GroupStorage& storage, const GroupJob& job, int lanes)
 {
-    if (lanes >= 8 && widestLanes() >= 8)
-        return render8(job);
-    return render4(job);
+    if (eightLanes(lanes))
+        groupLoad8(storage, job);
+    else
+        groupLoad4(storage, job);
+}
+
+void groupControl(GroupStorage& storage, const GroupJob& job, int lanes)
+{
+    if (eightLanes(lanes))
+        groupControl8(storage, job);
+    else
+        groupControl4(storage, job);
+}
+
+void groupRender(GroupStorage& storage, const GroupJob& job, int lanes)
+{
+    if (eightLanes(lanes))
+        groupRender8(storage, job);
+    else
+        groupRender4(storage, job);
+}
+
+void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, int lanes)
+{
+    if (eightLanes(lanes))
+        groupStore8(storage, job, laneMask);
+    else
+        groupStore4(storage, job, laneMask);
 }
 
 } // namespace qarv::zoxt::lane_render

@@ -10,13 +10,23 @@
 
 namespace qarv::zoxt::lane_render
 {
-bool render4(const LaneJob& job)
+void groupLoad4(GroupStorage& storage, const GroupJob& job)
 {
-    return baseline::renderJob(job);
+    baseline::groupLoad(storage, job);
 }
 
-void control4(const ControlLaneJob& job)
+void groupControl4(GroupStorage& storage, const GroupJob& job)
 {
-    baseline::controlJob(job);
+    baseline::groupControl(storage, job);
+}
+
+void groupRender4(GroupStorage& storage, const GroupJob& job)
+{
+    baseline::groupRender(storage, job);
+}
+
+void groupStore4(GroupStorage& storage, const GroupJob& job, uint32_t laneMask)
+{
+    baseline::groupStore(storage, job, laneMask);
 }
 } // namespace qarv::zoxt::lane_render

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effects.h"
+#include "LaneRender.h"
 #include "Fseq.h"
 #include "ParamSnapshot.h"
 #include "PartVoice.h"
@@ -202,6 +203,8 @@ private:
                              const Fseq* seq, const PartParams& params);
 
     int laneWidth = 1;
+    // A group's voices in lanes through one render call (renderVoicesInLanes).
+    lane_render::GroupStorage laneGroup;
     int fewestLaneVoices = defaultFewestLaneVoices;
     // Counts render calls (and lone control updates): a voice works out its constant terms
     // again when this differs from its own mark.

@@ -282,90 +282,129 @@ void Part::renderVoicesOneByOne(float* left, float* right, int n, const VoiceDat
 void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData& voice,
                                const Fseq* seq, const PartParams& params)
 {
-    // The voices take the control steps together: each step updates every sounding voice in
-    // index order, then renders them in groups of laneWidth, still adding to the output in index
-    // order. Voices do not depend on each other, so this computes what rendering them one after
-    // another would. A voice that ends stops after the step in which it ended.
+    // The sounding voices go in groups of laneWidth, in index order; each group runs the whole
+    // call side by side in lanes, its state held in the lanes from the first control step to
+    // the last. Voices do not depend on each other, and each voice's output is added in index
+    // order at every sample, so this computes what rendering them one after another would. A
+    // voice that ends stops after the step in which it ended.
     PartVoice* sounding[maxVoices];
     int count = 0;
     for (PartVoice& v : voices)
         if (v.active)
             sounding[count++] = &v;
 
-    lane_render::LaneJob job;
-    job.routing = &routing;
-    job.pairs = lane_render::pairTable();
-    job.filterType = voice.filterType;
-    job.inputGainDb = voice.inputGain;
-    job.filterOn = params.filter;
-
     ++controlSerial;
     ControlShared shared;
     prepareControl(shared, voice, params);
-    VoiceControlState controlStates[maxVoices];
 
-    for (int s = 0; s < n && count > 0; s += controlStep)
+    // A noise band's shape depends on settings that hold through the call, so it is the same
+    // in every voice: worked out once.
+    lane_render::NoiseShape noiseShapes[PartVoice::numVoiced];
+    for (int i = 0; i < PartVoice::numVoiced; ++i)
     {
-        const int k = std::min(controlStep, n - s);
-        const float dt = static_cast<float>(k) / sampleRate;
-        if (!(shared.dt == dt))
-            setControlStep(shared, dt);
-        // The control step in its three parts; the operators' part runs in lanes as well.
-        for (int c = 0; c < count; ++c)
-            controlHead(*sounding[c], voice, seq, params, shared, controlStates[c]);
-        for (int first = 0; first < count; first += laneWidth)
-        {
-            lane_render::ControlLaneJob control;
-            control.count = std::min(laneWidth, count - first);
-            control.voice = &voice;
-            control.shared = &shared;
-            control.routing = &routing;
-            control.sampleRate = sampleRate;
-            for (int c = 0; c < control.count; ++c)
-            {
-                control.voices[c] = sounding[first + c];
-                control.states[c] = &controlStates[first + c];
-            }
-            if (control.count >= fewestLaneVoices)
-                lane_render::control(control, laneWidth);
-            else
-                for (int c = 0; c < control.count; ++c)
-                    controlOperators(*control.voices[c], voice, params, shared,
-                                     *control.states[c]);
-        }
-        for (int c = 0; c < count; ++c)
-            controlTail(*sounding[c], voice, params, shared, controlStates[c]);
+        NoiseOperator band;
+        band.setup(0.0f, shared.unvoicedBandwidth[i], voice.nops[i].skirt,
+                   voice.nops[i].resonance, sampleRate);
+        noiseShapes[i] = {band.coefficient, band.noiseGain, band.toneGain};
+    }
 
-        job.left = left + s;
-        job.right = right + s;
-        job.n = k;
-        for (int first = 0; first < count; first += laneWidth)
+    float meters[16] = {};
+    const auto addMeters = [&meters](const PartVoice& v)
+    {
+        for (int j = 0; j < 16; ++j)
+            meters[j] = std::max(meters[j], v.opGain[j]);
+    };
+
+    for (int first = 0; first < count; first += laneWidth)
+    {
+        const int groupCount = std::min(laneWidth, count - first);
+        PartVoice* const* group = sounding + first;
+
+        if (groupCount < fewestLaneVoices)
         {
-            job.count = std::min(laneWidth, count - first);
-            for (int c = 0; c < job.count; ++c)
+            // Too few voices to fill the lanes: the voice-by-voice loop is faster.
+            for (int c = 0; c < groupCount; ++c)
             {
-                PartVoice& v = *sounding[first + c];
-                job.voices[c] = &v;
+                PartVoice& v = *group[c];
+                for (int s = 0; s < n; s += controlStep)
+                {
+                    const int k = std::min(controlStep, n - s);
+                    const float dt = static_cast<float>(k) / sampleRate;
+                    if (!(shared.dt == dt))
+                        setControlStep(shared, dt);
+                    updateVoiceControl(v, voice, seq, params, shared);
+                    renderVoice(v, voice, params, left + s, right + s, k);
+                    if (!v.active)
+                        break;
+                }
+                if (v.active)
+                    addMeters(v);
+            }
+            continue;
+        }
+
+        lane_render::GroupJob job;
+        job.count = groupCount;
+        job.live = (1u << groupCount) - 1u;
+        job.voice = &voice;
+        job.shared = &shared;
+        job.routing = &routing;
+        job.noiseShapes = noiseShapes;
+        job.pairs = lane_render::pairTable();
+        job.sampleRate = sampleRate;
+        job.filterType = voice.filterType;
+        job.inputGainDb = voice.inputGain;
+        job.filterOn = params.filter;
+        VoiceControlState states[lane_render::GroupJob::maxLanes];
+        for (int c = 0; c < groupCount; ++c)
+        {
+            job.voices[c] = group[c];
+            job.states[c] = &states[c];
+        }
+        lane_render::groupLoad(laneGroup, job, laneWidth);
+
+        for (int s = 0; s < n && job.live != 0; s += controlStep)
+        {
+            const int k = std::min(controlStep, n - s);
+            const float dt = static_cast<float>(k) / sampleRate;
+            if (!(shared.dt == dt))
+                setControlStep(shared, dt);
+            // The control step in its three parts, the operators' part in lanes.
+            for (int c = 0; c < groupCount; ++c)
+                if ((job.live >> c) & 1u)
+                    controlHead(*group[c], voice, seq, params, shared, states[c]);
+            lane_render::groupControl(laneGroup, job, laneWidth);
+            for (int c = 0; c < groupCount; ++c)
+            {
+                if (!((job.live >> c) & 1u))
+                    continue;
+                PartVoice& v = *group[c];
+                controlTail(v, voice, params, shared, states[c]);
                 if (params.filter)
                     v.filter.setCoefficients(v.cutoffHz, v.resonance, voice.filterType,
                                              sampleRate);
             }
-            if (job.count < fewestLaneVoices || !lane_render::render(job, laneWidth))
-                for (int c = 0; c < job.count; ++c)
-                    renderVoice(*job.voices[c], voice, params, left + s, right + s, k);
+
+            job.left = left + s;
+            job.right = right + s;
+            job.n = k;
+            lane_render::groupRender(laneGroup, job, laneWidth);
+
+            uint32_t ended = 0;
+            for (int c = 0; c < groupCount; ++c)
+                if (((job.live >> c) & 1u) && !group[c]->active)
+                    ended |= 1u << c;
+            if (ended != 0)
+            {
+                lane_render::groupStore(laneGroup, job, ended, laneWidth);
+                job.live &= ~ended;
+            }
         }
-
-        int kept = 0;
-        for (int c = 0; c < count; ++c)
-            if (sounding[c]->active)
-                sounding[kept++] = sounding[c];
-        count = kept;
+        lane_render::groupStore(laneGroup, job, job.live, laneWidth);
+        for (int c = 0; c < groupCount; ++c)
+            if ((job.live >> c) & 1u)
+                addMeters(*group[c]);
     }
-
-    float meters[16] = {};
-    for (int c = 0; c < count; ++c)
-        for (int j = 0; j < 16; ++j)
-            meters[j] = std::max(meters[j], sounding[c]->opGain[j]);
     std::memcpy(opLevel, meters, sizeof(opLevel));
 }
 
