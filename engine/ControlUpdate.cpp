@@ -347,7 +347,7 @@ void Part::controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
             ph.running = true;
         }
 
-        frame = ph.frame(*fseq, params.fseqSmooth);
+        frame = sequenceFrame(ph, *fseq, params.fseqSmooth);
         if (params.fseqPitchMode == 0)
             note += semitonesLog2(std::max(frame.pitch, 20.0f) / 440.0f) + 69.0f -
                     static_cast<float>(fseq->note);
@@ -377,6 +377,27 @@ void Part::controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
         v.freqEg[i].step(dt);
         state.egDb[i] = v.ampEg[i].step(dt);
     }
+}
+
+const FseqFrame& Part::sequenceFrame(const FseqPlayhead& playhead, const Fseq& fseq,
+                                     bool interpolate)
+{
+    // Voices that started together read the same frame at every step: the frame of a position
+    // is worked out once. The sequence cannot change within a render call, whose serial the
+    // cached frame carries.
+    uint32_t positionBits;
+    std::memcpy(&positionBits, &playhead.position, sizeof(positionBits));
+    FrameCache& c = frameCache;
+    if (c.serial != controlSerial || c.fseq != &fseq || c.positionBits != positionBits ||
+        c.interpolate != interpolate)
+    {
+        c.frame = playhead.frame(fseq, interpolate);
+        c.serial = controlSerial;
+        c.fseq = &fseq;
+        c.positionBits = positionBits;
+        c.interpolate = interpolate;
+    }
+    return c.frame;
 }
 
 void Part::controlOperators(PartVoice& v, const VoiceData& voice, const PartParams& params,

@@ -210,6 +210,19 @@ private:
     // again when this differs from its own mark.
     uint32_t controlSerial = 0;
 
+    // The sequence frame of the last position read in this render call (sequenceFrame).
+    struct FrameCache
+    {
+        uint32_t serial = ~0u;
+        const Fseq* fseq = nullptr;
+        uint32_t positionBits = 0;
+        bool interpolate = false;
+        FseqFrame frame;
+    };
+    FrameCache frameCache;
+    const FseqFrame& sequenceFrame(const FseqPlayhead& playhead, const Fseq& fseq,
+                                   bool interpolate);
+
     void applyMonoChange(const PartParams& params);
     void removeHeldKey(int key);
     float glideRateFor(const PartParams& params) const;
