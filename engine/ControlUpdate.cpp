@@ -252,6 +252,7 @@ void Part::setControlStep(ControlShared& s, float dt) const
 void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
                               const PartParams& params, float dt)
 {
+    syncVoices();
     ControlShared shared;
     prepareControl(shared, voice, params);
     setControlStep(shared, dt);
@@ -263,6 +264,7 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
 void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
                               const PartParams& params, const ControlShared& shared)
 {
+    syncVoices();
     VoiceControlState state;
     controlHead(v, voice, fseq, params, shared, state);
     controlOperators(v, voice, params, shared, state);
@@ -403,6 +405,7 @@ const FseqFrame& Part::sequenceFrame(const FseqPlayhead& playhead, const Fseq& f
 void Part::controlOperators(PartVoice& v, const VoiceData& voice, const PartParams& params,
                             const ControlShared& shared, const VoiceControlState& state)
 {
+    syncVoices();
     static_cast<void>(params);
     const float invN = shared.invN;
     const float velocity = v.velocity;

@@ -80,11 +80,13 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
     const int count = job.count < W ? job.count : W;
     if (count <= 0)
         return;
-    ++G.stepsRun;
     const VoiceData& voice = *job.voice;
     const ControlShared& shared = *job.shared;
     const AlgorithmRouting& routing = *job.routing;
     const float sampleRate = job.sampleRate;
+    G.setUpVoiced |= routing.activeVoiced;
+    G.setUpUnvoiced |= routing.activeUnvoiced;
+    G.setUpSampleRate = sampleRate;
     constexpr float silentGain = 3e-5f;
     constexpr float dbToExp2 = 0.166096404f;
 
@@ -254,6 +256,8 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 b.toneGain = splat(shape.toneGain);
                 G.unvoicedFreq[i] = centre;
                 G.unvoicedBandwidth[i] = shared.unvoicedBandwidth[i];
+                G.unvoicedSkirt[i] = nop.skirt;
+                G.unvoicedResonance[i] = nop.resonance;
 
                 VF level = lanes([&](int l) { return st[l]->egDb[n]; }) +
                            shared.offsets.level[1][i] +

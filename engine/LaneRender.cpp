@@ -72,12 +72,22 @@ void groupRender(GroupStorage& storage, const GroupJob& job, int lanes)
         groupRender4(storage, job);
 }
 
-void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, int lanes)
+void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, bool empty,
+                int lanes)
 {
     if (eightLanes(lanes))
-        groupStore8(storage, job, laneMask);
+        groupStore8(storage, job, laneMask, empty);
     else
-        groupStore4(storage, job, laneMask);
+        groupStore4(storage, job, laneMask, empty);
+}
+
+void groupMeters(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, float* meters,
+                 int lanes)
+{
+    if (eightLanes(lanes))
+        groupMeters8(storage, job, laneMask, meters);
+    else
+        groupMeters4(storage, job, laneMask, meters);
 }
 
 } // namespace qarv::zoxt::lane_render

@@ -28,13 +28,13 @@ struct NoiseShape
     float toneGain = 0.0f;
 };
 
-// A group of up to maxLanes voices that runs a whole render call side by side, voice l in lane
-// l. The state of their operators, noise bands, gain ramps, sequence levels, feedback histories
-// and filters stays in lanes through the call (GroupStorage), so no control step or render
-// moves it between the voices' records and the registers; it goes back to the voices at the
-// end of the call, or when a voice ends. Per control step the caller runs Part::controlHead for
-// each sounding voice, groupControl, Part::controlTail and the filter coefficients for each,
-// then groupRender.
+// A group of up to maxLanes voices that renders side by side, voice l in lane l. The state of
+// their operators, noise bands, gain ramps, sequence levels, feedback histories and filters
+// stays in lanes (GroupStorage), also from one render call to the next while the same voices
+// sound, so no control step or render moves it between the voices' records and the registers;
+// it goes back to the voices when a voice ends or anything else needs their records. Per
+// control step the caller runs Part::controlHead for each sounding voice, groupControl,
+// Part::controlTail and the filter coefficients for each, then groupRender.
 struct GroupJob
 {
     static constexpr int maxLanes = 8;
@@ -70,18 +70,25 @@ void groupLoad(GroupStorage& storage, const GroupJob& job, int lanes);
 void groupControl(GroupStorage& storage, const GroupJob& job, int lanes);
 // one control step of audio of every sounding voice, added to the job's output;
 void groupRender(GroupStorage& storage, const GroupJob& job, int lanes);
-// writes the state of the voices in laneMask back to them, which leaves those lanes empty.
-void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, int lanes);
+// writes the state of the voices in laneMask back to them; with `empty` those lanes then hold
+// no voice;
+void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, bool empty,
+                int lanes);
+// raises meters[0..15] to each operator's gain in the voices in laneMask.
+void groupMeters(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, float* meters,
+                 int lanes);
 
 // The kernels, one per instruction set (separate files, compiled with their own flags).
 void groupLoad4(GroupStorage& storage, const GroupJob& job);
 void groupControl4(GroupStorage& storage, const GroupJob& job);
 void groupRender4(GroupStorage& storage, const GroupJob& job);
-void groupStore4(GroupStorage& storage, const GroupJob& job, uint32_t laneMask);
+void groupStore4(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, bool empty);
+void groupMeters4(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, float* meters);
 void groupLoad8(GroupStorage& storage, const GroupJob& job);
 void groupControl8(GroupStorage& storage, const GroupJob& job);
 void groupRender8(GroupStorage& storage, const GroupJob& job);
-void groupStore8(GroupStorage& storage, const GroupJob& job, uint32_t laneMask);
+void groupStore8(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, bool empty);
+void groupMeters8(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, float* meters);
 bool avx2Compiled();
 
 // The shared table block with each entry beside its successor: float 2i is entry i, float

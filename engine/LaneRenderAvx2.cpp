@@ -28,9 +28,14 @@ void groupRender8(GroupStorage& storage, const GroupJob& job)
     avx2::groupRender(storage, job);
 }
 
-void groupStore8(GroupStorage& storage, const GroupJob& job, uint32_t laneMask)
+void groupStore8(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, bool empty)
 {
-    avx2::groupStore(storage, job, laneMask);
+    avx2::groupStore(storage, job, laneMask, empty);
+}
+
+void groupMeters8(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, float* meters)
+{
+    avx2::groupMeters(storage, job, laneMask, meters);
 }
 
 bool avx2Compiled()
@@ -47,7 +52,8 @@ namespace qarv::zoxt::lane_render
 void groupLoad8(GroupStorage&, const GroupJob&) {}
 void groupControl8(GroupStorage&, const GroupJob&) {}
 void groupRender8(GroupStorage&, const GroupJob&) {}
-void groupStore8(GroupStorage&, const GroupJob&, uint32_t) {}
+void groupStore8(GroupStorage&, const GroupJob&, uint32_t, bool) {}
+void groupMeters8(GroupStorage&, const GroupJob&, uint32_t, float*) {}
 
 bool avx2Compiled()
 {

@@ -57,8 +57,11 @@ struct GroupLanes
     VF s1, s2, s3, s4, s5;
     // What the last control step worked out and the voices keep.
     VF voicedFreq[8], voicedNoteFreq[8], unvoicedFreq[8];
-    int32_t unvoicedBandwidth[8];
-    int32_t stepsRun; // control steps since the load
+    // Bit j: a control step has set operator j up in the lanes (so the voices take that
+    // set-up back), with these band arguments for the noise operators.
+    uint32_t setUpVoiced, setUpUnvoiced;
+    int32_t unvoicedBandwidth[8], unvoicedSkirt[8], unvoicedResonance[8];
+    float setUpSampleRate;
 };
 static_assert(sizeof(GroupLanes) <= sizeof(GroupStorage), "a group's lanes fit their storage");
 
@@ -235,7 +238,6 @@ static void groupLoad(GroupStorage& storage, const GroupJob& job)
             b.step[l] = v.opGainStep[8 + j];
             G.unvoicedFreq[j][l] = v.unvoicedFreq[j];
         }
-        G.unvoicedBandwidth[j] = job.voices[0]->unvoicedBandwidth[j];
     }
     for (int l = 0; l < count; ++l)
     {
@@ -254,18 +256,14 @@ static void groupLoad(GroupStorage& storage, const GroupJob& job)
         G.s4[l] = v.filter.s4;
         G.s5[l] = v.filter.s5;
     }
-    G.stepsRun = 0;
 }
 
-// Writes lanes back to their voices; the lanes are left empty (zeros, as groupLoad leaves lanes
-// without a voice) so that they compute harmlessly until the call ends.
-static void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t laneMask)
+// Writes lanes back to their voices. With `empty` the lanes are left without a voice (zeros, as
+// groupLoad leaves them) so that they compute harmlessly from then on.
+static void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, bool empty)
 {
     GroupLanes& G = lanesOf(storage);
-    const AlgorithmRouting& routing = *job.routing;
     const int count = job.count < W ? job.count : W;
-    // Before the first control step the lanes hold what they were given.
-    const bool stepped = G.stepsRun > 0;
     for (int l = 0; l < count; ++l)
     {
         if (!((laneMask >> l) & 1u))
@@ -290,7 +288,7 @@ static void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t lane
             op.grain[1].phase = g.phase1[l];
             v.opGain[j] = g.gain[l];
             v.opGainStep[j] = g.step[l];
-            if (stepped && (routing.activeVoiced >> j) & 1u)
+            if ((G.setUpVoiced >> j) & 1u)
             {
                 // The set-up the control steps gave the lanes; the voice's own control step sets
                 // it up again at its next step (its record of the arguments is cleared).
@@ -311,11 +309,8 @@ static void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t lane
                 }
                 v.grainSetupKey[j].sampleRate = 0.0f;
             }
-            if (stepped)
-            {
-                v.voicedFreq[j] = G.voicedFreq[j][l];
-                v.voicedNoteFreq[j] = G.voicedNoteFreq[j][l];
-            }
+            v.voicedFreq[j] = G.voicedFreq[j][l];
+            v.voicedNoteFreq[j] = G.voicedNoteFreq[j][l];
 
             const NoiseLanes& b = G.nops[j];
             NoiseOperator& nop = v.nops[j];
@@ -327,18 +322,18 @@ static void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t lane
             nop.output = b.output[l];
             v.opGain[8 + j] = b.gain[l];
             v.opGainStep[8 + j] = b.step[l];
-            if (stepped && (routing.activeUnvoiced >> j) & 1u)
+            v.unvoicedFreq[j] = G.unvoicedFreq[j][l];
+            if ((G.setUpUnvoiced >> j) & 1u)
             {
                 nop.coefficient = b.coefficient[l];
                 nop.noiseGain = b.noiseGain[l];
                 nop.toneGain = b.toneGain[l];
                 nop.phaseInc = b.phaseInc[l];
-                v.unvoicedFreq[j] = G.unvoicedFreq[j][l];
                 v.unvoicedBandwidth[j] = G.unvoicedBandwidth[j];
                 // What the band was set up for, as the voice's own control step records it.
-                const UnvoicedOp& u = job.voice->nops[j];
-                v.noiseSetupKey[j] = {G.unvoicedFreq[j][l], G.unvoicedBandwidth[j], u.skirt,
-                                      u.resonance, job.sampleRate};
+                v.noiseSetupKey[j] = {G.unvoicedFreq[j][l], G.unvoicedBandwidth[j],
+                                      G.unvoicedSkirt[j], G.unvoicedResonance[j],
+                                      G.setUpSampleRate};
             }
         }
         uint8_t silentVoiced = 0, silentUnvoiced = 0;
@@ -360,7 +355,8 @@ static void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t lane
         v.filter.s4 = G.s4[l];
         v.filter.s5 = G.s5[l];
 
-        // The lane is empty from here on.
+        if (!empty)
+            continue;
         for (int j = 0; j < 8; ++j)
         {
             GrainLanes& g = G.ops[j];
@@ -380,6 +376,26 @@ static void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t lane
         VF* const voiceFields[] = {&G.h0, &G.h1, &G.s1, &G.s2, &G.s3, &G.s4, &G.s5};
         for (VF* f : voiceFields)
             (*f)[l] = 0.0f;
+    }
+}
+
+// The operator meters of the group: per operator the largest gain over the voices in laneMask.
+static void groupMeters(GroupStorage& storage, const GroupJob& job, uint32_t laneMask,
+                        float* meters)
+{
+    const GroupLanes& G = lanesOf(storage);
+    const int count = job.count < W ? job.count : W;
+    for (int l = 0; l < count; ++l)
+    {
+        if (!((laneMask >> l) & 1u))
+            continue;
+        for (int j = 0; j < 8; ++j)
+        {
+            const float voiced = G.ops[j].gain[l];
+            const float unvoiced = G.nops[j].gain[l];
+            meters[j] = meters[j] < voiced ? voiced : meters[j];
+            meters[8 + j] = meters[8 + j] < unvoiced ? unvoiced : meters[8 + j];
+        }
     }
 }
 

@@ -25,8 +25,13 @@ void groupRender4(GroupStorage& storage, const GroupJob& job)
     baseline::groupRender(storage, job);
 }
 
-void groupStore4(GroupStorage& storage, const GroupJob& job, uint32_t laneMask)
+void groupStore4(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, bool empty)
 {
-    baseline::groupStore(storage, job, laneMask);
+    baseline::groupStore(storage, job, laneMask, empty);
+}
+
+void groupMeters4(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, float* meters)
+{
+    baseline::groupMeters(storage, job, laneMask, meters);
 }
 } // namespace qarv::zoxt::lane_render

@@ -136,6 +136,15 @@ public:
     int getLaneWidth() const { return laneWidth; }
     static constexpr int defaultFewestLaneVoices = 4;
 
+    // Voices that render in lanes keep part of their state there from one render call to the
+    // next (see lane_render::GroupJob). This writes it back, so that every field of every voice
+    // is up to date; the part's own operations do it whenever they need the voices' records.
+    void syncVoices()
+    {
+        if (resident.valid && !insideLaneRender)
+            storeResidentLanes();
+    }
+
     // MIDI velocity 1..127 to 0..1 through the part's velocity depth and offset.
     static float velocityCurve(int velocity, const PartParams& params);
 
@@ -203,8 +212,30 @@ private:
                              const Fseq* seq, const PartParams& params);
 
     int laneWidth = 1;
-    // A group's voices in lanes through one render call (renderVoicesInLanes).
-    lane_render::GroupStorage laneGroup;
+    // The groups of voices whose state the lanes hold, from the render call that loaded them
+    // until the sounding voices change or something else needs the voices' records.
+    static constexpr int maxLaneGroups = maxVoices / 4;
+    struct LaneResidency
+    {
+        bool valid = false;
+        int width = 0;
+        int soundingCount = 0;
+        PartVoice* sounding[maxVoices] = {};
+        bool inLanes[maxLaneGroups] = {};
+        lane_render::GroupJob jobs[maxLaneGroups];
+    };
+    LaneResidency resident;
+    // The band shape of each noise operator for the arguments it was last worked out for.
+    struct NoiseShapeMemo
+    {
+        int32_t args[3] = {}; // bandwidth, skirt, resonance
+        float sampleRate = 0.0f;
+        lane_render::NoiseShape shape;
+    };
+    NoiseShapeMemo noiseShapeMemo[PartVoice::numVoiced];
+    std::vector<lane_render::GroupStorage> laneGroups; // sized by prepare()
+    bool insideLaneRender = false;
+    void storeResidentLanes();
     int fewestLaneVoices = defaultFewestLaneVoices;
     // Counts render calls (and lone control updates): a voice works out its constant terms
     // again when this differs from its own mark.
