@@ -72,6 +72,48 @@ static void setupGrainLanes(GrainLanes& g, int form, VF noteFreq, VF carrierFreq
     g.invLength = 1.0f / atLeast(grainLength, 2.0f / sampleRate);
 }
 
+static LANE_INLINE VF exp2Memo(Exp2Lanes& m, VF x)
+{
+    if (!everyLane(x == m.argument))
+    {
+        m.argument = x;
+        m.result = exp2Lanes(x);
+    }
+    return m.result;
+}
+
+// sequenceLevelLanes through the same memory (the level as its argument).
+static LANE_INLINE VF sequenceLevelMemo(Exp2Lanes& m, VI level)
+{
+    const VF x = toFloat(level);
+    if (!everyLane(x == m.argument))
+    {
+        m.argument = x;
+        m.result = sequenceLevelLanes(level);
+    }
+    return m.result;
+}
+
+// setupGrainLanes unless the arguments are bit for bit those of the operator's last set-up.
+static LANE_INLINE void setupGrainMemo(GrainLanes& g, GrainSetupLanes& key, int form,
+                                       VF noteFreq, VF carrierFreq, float widthFactor,
+                                       int32_t windowIndex, int32_t bwRes, float sampleRate)
+{
+    const VI noteBits = reinterpret_cast<VI>(noteFreq);
+    const VI carrierBits = reinterpret_cast<VI>(carrierFreq);
+    uint32_t widthBits, keyWidthBits, rateBits, keyRateBits;
+    __builtin_memcpy(&widthBits, &widthFactor, 4);
+    __builtin_memcpy(&keyWidthBits, &key.width, 4);
+    __builtin_memcpy(&rateBits, &sampleRate, 4);
+    __builtin_memcpy(&keyRateBits, &key.sampleRate, 4);
+    if (key.valid && key.form == form && key.window == windowIndex && key.bwRes == bwRes &&
+        widthBits == keyWidthBits && rateBits == keyRateBits &&
+        everyLane((noteBits == key.noteFreqBits) & (carrierBits == key.carrierBits)))
+        return;
+    setupGrainLanes(g, form, noteFreq, carrierFreq, widthFactor, windowIndex, bwRes, sampleRate);
+    key = {noteBits, carrierBits, form, windowIndex, bwRes, widthFactor, sampleRate, true};
+}
+
 // Part::controlOperators for every voice of the group, voice l in lane l, into the group's
 // lanes.
 static void groupControl(GroupStorage& storage, const GroupJob& job)
@@ -150,18 +192,21 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 VF f, nf;
                 if (fromSeq)
                 {
-                    f = exp2Lanes(splat(offset / 12.0f)) *
+                    f = exp2Memo(G.voicedExp[i][0], splat(offset / 12.0f)) *
                         lanes([&](int l) { return st[l]->frame.voicedFreq[track]; });
-                    nf = exp2Lanes((static_cast<float>(op.transpose) + pm) / 12.0f) * noteFreq;
+                    nf = exp2Memo(G.voicedExp[i][2], (static_cast<float>(op.transpose) + pm) / 12.0f) *
+                         noteFreq;
                 }
                 else if (!op.fixed)
                 {
                     const float c = op.coarse > 0 ? static_cast<float>(op.coarse) : 0.5f;
                     const VF det = static_cast<float>(op.detune) * 0.0005f * detuneKeyScale;
                     const VF feg = lanes([&](int l) { return v[l]->freqEg[i].value; });
-                    f = exp2Lanes(det) * (static_cast<float>(op.fine) * 0.01f + 1.0f) * c *
-                        noteFreq * exp2Lanes((pm + feg + offset) / 12.0f);
-                    nf = exp2Lanes((static_cast<float>(op.transpose) + pm) / 12.0f) * noteFreq;
+                    f = exp2Memo(G.voicedExp[i][0], det) *
+                        (static_cast<float>(op.fine) * 0.01f + 1.0f) * c * noteFreq *
+                        exp2Memo(G.voicedExp[i][1], (pm + feg + offset) / 12.0f);
+                    nf = exp2Memo(G.voicedExp[i][2], (static_cast<float>(op.transpose) + pm) / 12.0f) *
+                         noteFreq;
                 }
                 else
                 {
@@ -171,9 +216,10 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                         static_cast<float>(op.freqMod) * 0.142857164f * fmd * lfo1 +
                         static_cast<float>(op.noteScale) * keyFromMiddleC * 0.00084175088f +
                         offset / 12.0f;
-                    f = exp2Lanes(x) * shared.voicedFixed[i];
-                    nf = exp2Lanes((static_cast<float>(op.transpose) + (op.form == 7 ? pm : VF{})) /
-                                   12.0f) *
+                    f = exp2Memo(G.voicedExp[i][0], x) * shared.voicedFixed[i];
+                    nf = exp2Memo(G.voicedExp[i][2],
+                                  (static_cast<float>(op.transpose) + (op.form == 7 ? pm : VF{})) /
+                                      12.0f) *
                          noteFreq;
                 }
                 voicedFreq = minLanes(f, 0.49f * sampleRate);
@@ -187,8 +233,8 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
             {
                 const float width = shared.voicedWidth[i];
                 const int32_t window = shared.voicedWindow[i];
-                setupGrainLanes(G.ops[i], op.form, voicedNoteFreq, voicedFreq, width, window,
-                                op.bwRes, sampleRate);
+                setupGrainMemo(G.ops[i], G.grainSetup[i], op.form, voicedNoteFreq, voicedFreq,
+                               width, window, op.bwRes, sampleRate);
 
                 VF level = lanes([&](int l) { return st[l]->egDb[i]; }) +
                            shared.offsets.level[0][i] +
@@ -197,7 +243,9 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 if (fromSeq)
                 {
                     const VF target =
-                        sequenceLevelLanes(laneInts([&](int l) { return static_cast<int32_t>(st[l]->frame.voicedLevel[track]); }));
+                        sequenceLevelMemo(G.voicedExp[i][4], laneInts([&](int l) {
+                            return static_cast<int32_t>(st[l]->frame.voicedLevel[track]);
+                        }));
                     seqLevel = G.fseqLevel[i];
                     seqLevel += fseqSmooth * (target - seqLevel);
                     G.fseqLevel[i] = seqLevel;
@@ -211,7 +259,7 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 if (routing.carrierMask & bit)
                     level -= shared.carrierAttDb[i];
                 level = minLanes(level, 24.0f);
-                gain = select(level <= -95.0f, VF{}, exp2Lanes(level * dbToExp2));
+                gain = select(level <= -95.0f, VF{}, exp2Memo(G.voicedExp[i][3], level * dbToExp2));
                 if (fromSeq)
                     gain *= seqLevel;
             }
@@ -237,7 +285,8 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                     base = G.voicedFreq[i];
                 else
                     base = shared.unvoicedFixed[i] *
-                           exp2Lanes(static_cast<float>(nop.freqMod) * 0.142857164f * fmd * lfo1 +
+                           exp2Memo(G.unvoicedExp[i][0],
+                                    static_cast<float>(nop.freqMod) * 0.142857164f * fmd * lfo1 +
                                      static_cast<float>(nop.freqBias) * shared.freqBiasCtl *
                                          0.142857149f +
                                      static_cast<float>(nop.noteScale) * keyFromMiddleC *
@@ -249,7 +298,12 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 const VF safeCentre = select(centre == centre, centre, VF{});
                 const float nyquist = sampleRate * 0.5f;
                 NoiseLanes& b = G.nops[i];
-                b.phaseInc = select(nyquist < safeCentre, splat(nyquist), safeCentre) / sampleRate;
+                if (!everyLane(reinterpret_cast<VI>(centre) == reinterpret_cast<VI>(G.noiseCentre[i])))
+                {
+                    b.phaseInc =
+                        select(nyquist < safeCentre, splat(nyquist), safeCentre) / sampleRate;
+                    G.noiseCentre[i] = centre;
+                }
                 const NoiseShape& shape = job.noiseShapes[i];
                 b.coefficient = splat(shape.coefficient);
                 b.noiseGain = splat(shape.noiseGain);
@@ -266,7 +320,9 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 if (fromSeq)
                 {
                     const VF target =
-                        sequenceLevelLanes(laneInts([&](int l) { return static_cast<int32_t>(st[l]->frame.unvoicedLevel[track]); }));
+                        sequenceLevelMemo(G.unvoicedExp[i][2], laneInts([&](int l) {
+                            return static_cast<int32_t>(st[l]->frame.unvoicedLevel[track]);
+                        }));
                     seqLevel = G.fseqLevel[n];
                     seqLevel += fseqSmooth * (target - seqLevel);
                     G.fseqLevel[n] = seqLevel;
@@ -277,7 +333,7 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                     level += lanes([&](int l) { return v[l]->staticLevelDb[n]; });
                 }
                 level -= shared.unvoicedAmpMod[i] * ampSwing * amd;
-                VF g = exp2Lanes(level * dbToExp2);
+                VF g = exp2Memo(G.unvoicedExp[i][1], level * dbToExp2);
                 if (fromSeq)
                     g *= seqLevel;
                 gain = select(level > -95.0f, g, VF{});

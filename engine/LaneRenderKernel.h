@@ -46,7 +46,24 @@ struct NoiseLanes
     VI run;
 };
 
-// A group's state through a render call (see GroupJob).
+// fastExp2 of every lane with the last arguments and results kept: a held note's control step
+// mostly repeats the step before (envelopes at rest, no modulation), and then the polynomial is
+// not needed. Equal arguments give equal results (+0 and -0 too); NaN equals nothing.
+struct Exp2Lanes
+{
+    VF argument, result;
+};
+
+// The set-up arguments of a grain operator, compared bit for bit with the next step's.
+struct GrainSetupLanes
+{
+    VI noteFreqBits, carrierBits;
+    int32_t form, window, bwRes;
+    float width, sampleRate;
+    bool valid;
+};
+
+// A group's state (see GroupJob).
 struct GroupLanes
 {
     GrainLanes ops[8];
@@ -62,6 +79,13 @@ struct GroupLanes
     uint32_t setUpVoiced, setUpUnvoiced;
     int32_t unvoicedBandwidth[8], unvoicedSkirt[8], unvoicedResonance[8];
     float setUpSampleRate;
+    // What the control steps remember (per voiced operator: frequency factor, frequency
+    // modulation, note frequency, gain, sequence level; per noise band: frequency, gain,
+    // sequence level, centre).
+    Exp2Lanes voicedExp[8][5];
+    Exp2Lanes unvoicedExp[8][3];
+    GrainSetupLanes grainSetup[8];
+    VF noiseCentre[8];
 };
 static_assert(sizeof(GroupLanes) <= sizeof(GroupStorage), "a group's lanes fit their storage");
 
@@ -180,6 +204,15 @@ static void groupLoad(GroupStorage& storage, const GroupJob& job)
     GroupLanes& G = lanesOf(storage);
     G = GroupLanes{};
     const int count = job.count < W ? job.count : W;
+    const VF none = splat(__builtin_nanf(""));
+    for (int j = 0; j < 8; ++j)
+    {
+        for (Exp2Lanes& m : G.voicedExp[j])
+            m.argument = none;
+        for (Exp2Lanes& m : G.unvoicedExp[j])
+            m.argument = none;
+        G.noiseCentre[j] = none;
+    }
     for (int j = 0; j < 8; ++j)
     {
         GrainLanes& g = G.ops[j];
