@@ -114,12 +114,15 @@ struct GrainTrack
 // window values, recorded per sample.
 static LANE_INLINE void advanceGrain(GrainLanes& g, const float* windows, GrainTrack& t, int n)
 {
+    // The state goes into locals: the recorded samples are vectors too, so the compiler would
+    // otherwise have to assume every store to them may change the state.
+    const VF carrierInc = g.carrierInc;
     if (g.isSine)
     {
         VF p = g.sinePhase;
         for (int i = 0; i < n; ++i)
         {
-            p += g.carrierInc;
+            p += carrierInc;
             p = select(p >= 1.0f, p - 1.0f, p);
             t.phase0[i] = p;
         }
@@ -127,54 +130,71 @@ static LANE_INLINE void advanceGrain(GrainLanes& g, const float* windows, GrainT
         return;
     }
     const VI halfSwitch = splatInt(g.secondOffset - g.firstOffset);
+    const int32_t firstOffset = g.firstOffset;
+    const VF rateInc = g.rateInc, period = g.period, carrierFreq = g.carrierFreq;
+    const VF startPhase = g.startPhase, invLength = g.invLength, invSampleRate = g.invSampleRate;
+    const VI oddHarmonics = g.oddHarmonics;
     VF clock = g.clock;
+    VI next = g.next, parity = g.parity, active0 = g.active0, active1 = g.active1;
+    VF age0 = g.age0, scale0 = g.scale0, phase0 = g.phase0;
+    VF age1 = g.age1, scale1 = g.scale1, phase1 = g.phase1;
     for (int i = 0; i < n; ++i)
     {
-        clock += g.rateInc;
+        clock += rateInc;
         const VI start = clock >= 1.0f;
         if (anyLane(start))
         {
             const VF r = clock - toFloat(toInt(clock));
             clock = select(start, r, clock);
-            const VF age = g.period * r;
-            const VF half = select(g.oddHarmonics & (g.parity == 0), splat(0.5f), VF{});
-            const VF phase = fractionOf(g.carrierFreq * age + half + g.startPhase);
-            const VI into0 = start & (g.next == 0);
-            const VI into1 = start & (g.next != 0);
-            g.active0 = selectInt(into0, splatInt(-1), g.active0);
-            g.age0 = select(into0, age, g.age0);
-            g.scale0 = select(into0, g.invLength, g.scale0);
-            g.phase0 = select(into0, phase, g.phase0);
-            g.active1 = selectInt(into1, splatInt(-1), g.active1);
-            g.age1 = select(into1, age, g.age1);
-            g.scale1 = select(into1, g.invLength, g.scale1);
-            g.phase1 = select(into1, phase, g.phase1);
-            g.parity ^= start & 1;
-            g.next ^= start & 1;
+            const VF age = period * r;
+            const VF half = select(oddHarmonics & (parity == 0), splat(0.5f), VF{});
+            const VF phase = fractionOf(carrierFreq * age + half + startPhase);
+            const VI into0 = start & (next == 0);
+            const VI into1 = start & (next != 0);
+            active0 = selectInt(into0, splatInt(-1), active0);
+            age0 = select(into0, age, age0);
+            scale0 = select(into0, invLength, scale0);
+            phase0 = select(into0, phase, phase0);
+            active1 = selectInt(into1, splatInt(-1), active1);
+            age1 = select(into1, age, age1);
+            scale1 = select(into1, invLength, scale1);
+            phase1 = select(into1, phase, phase1);
+            parity ^= start & 1;
+            next ^= start & 1;
         }
         // A slot without a grain moves its age and phase on as well: nothing reads them until
         // the slot's next grain starts and sets both.
-        const VF u0 = g.age0 * g.scale0;
-        const VI on0 = g.active0 & ~(u0 >= 1.0f);
-        t.window0[i] = windowLookup(windows, g.firstOffset + (halfSwitch & (u0 > 0.5f)), u0);
-        t.phase0[i] = g.phase0;
+        const VF u0 = age0 * scale0;
+        const VI on0 = active0 & ~(u0 >= 1.0f);
+        t.window0[i] = windowLookup(windows, firstOffset + (halfSwitch & (u0 > 0.5f)), u0);
+        t.phase0[i] = phase0;
         t.on0[i] = on0;
-        g.age0 += g.invSampleRate;
-        const VF p0 = g.phase0 + g.carrierInc;
-        g.phase0 = select(p0 >= 1.0f, p0 - 1.0f, p0);
-        g.active0 = on0;
+        age0 += invSampleRate;
+        const VF p0 = phase0 + carrierInc;
+        phase0 = select(p0 >= 1.0f, p0 - 1.0f, p0);
+        active0 = on0;
 
-        const VF u1 = g.age1 * g.scale1;
-        const VI on1 = g.active1 & ~(u1 >= 1.0f);
-        t.window1[i] = windowLookup(windows, g.firstOffset + (halfSwitch & (u1 > 0.5f)), u1);
-        t.phase1[i] = g.phase1;
+        const VF u1 = age1 * scale1;
+        const VI on1 = active1 & ~(u1 >= 1.0f);
+        t.window1[i] = windowLookup(windows, firstOffset + (halfSwitch & (u1 > 0.5f)), u1);
+        t.phase1[i] = phase1;
         t.on1[i] = on1;
-        g.age1 += g.invSampleRate;
-        const VF p1 = g.phase1 + g.carrierInc;
-        g.phase1 = select(p1 >= 1.0f, p1 - 1.0f, p1);
-        g.active1 = on1;
+        age1 += invSampleRate;
+        const VF p1 = phase1 + carrierInc;
+        phase1 = select(p1 >= 1.0f, p1 - 1.0f, p1);
+        active1 = on1;
     }
     g.clock = clock;
+    g.next = next;
+    g.parity = parity;
+    g.active0 = active0;
+    g.age0 = age0;
+    g.scale0 = scale0;
+    g.phase0 = phase0;
+    g.active1 = active1;
+    g.age1 = age1;
+    g.scale1 = scale1;
+    g.phase1 = phase1;
 }
 
 static LANE_INLINE VF maskOf(VF x, VI keep)
@@ -480,25 +500,39 @@ static LANE_INLINE bool everyLane(VI c)
 template <bool Guarded>
 static inline void runNoise(NoiseLanes& b, const float* sine, VF* noise, int n)
 {
+    // State in locals, as in advanceGrain: noise[] is made of vectors too.
+    VU seed = b.seed;
+    VF smooth1 = b.smooth1, smooth2 = b.smooth2, phase = b.phase, previous = b.previous;
+    VF output = b.output, gain = b.gain;
+    const VF coefficient = b.coefficient, noiseGain = b.noiseGain, toneGain = b.toneGain;
+    const VF phaseInc = b.phaseInc, step = b.step;
+    const VI run = b.run;
     for (int i = 0; i < n; ++i)
     {
-        VU s = b.seed;
+        VU s = seed;
         s ^= s << 13;
         s ^= s >> 17;
         s ^= s << 5;
-        b.seed = s;
-        VF p = b.phase + b.phaseInc;
+        seed = s;
+        VF p = phase + phaseInc;
         const VF white = toFloat(reinterpret_cast<VI>(s)) * 4.65661287e-10f;
-        b.smooth1 += (white - b.smooth1) * b.coefficient;
-        b.smooth2 += (b.smooth1 - b.smooth2) * b.coefficient;
+        smooth1 += (white - smooth1) * coefficient;
+        smooth2 += (smooth1 - smooth2) * coefficient;
         p = select(p >= 1.0f, p - 1.0f, p);
-        b.phase = p;
-        const VF y = sineAt<Guarded>(sine, p) * (b.noiseGain * b.smooth2 + b.toneGain);
-        b.output = (y + b.previous) * 0.5f;
-        b.previous = y;
-        noise[i] += select(b.run, b.output * b.gain, VF{});
-        b.gain += b.step;
+        phase = p;
+        const VF y = sineAt<Guarded>(sine, p) * (noiseGain * smooth2 + toneGain);
+        output = (y + previous) * 0.5f;
+        previous = y;
+        noise[i] += select(run, output * gain, VF{});
+        gain += step;
     }
+    b.seed = seed;
+    b.smooth1 = smooth1;
+    b.smooth2 = smooth2;
+    b.phase = phase;
+    b.previous = previous;
+    b.output = output;
+    b.gain = gain;
 }
 
 // The voice filter of every lane over work[0..n), one response for all (the voice's type).
