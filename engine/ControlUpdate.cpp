@@ -377,6 +377,7 @@ void Part::controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
     for (int i = 0; i < PartVoice::numOps; ++i)
     {
         v.freqEg[i].step(dt);
+        state.freqEgValue[i] = v.freqEg[i].value;
         state.egDb[i] = v.ampEg[i].step(dt);
     }
 }

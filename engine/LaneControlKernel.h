@@ -153,12 +153,34 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
     const VF invN = splat(shared.invN);
     const VF velocity = lanes([&](int l) { return v[l]->velocity; });
     const VF keyFromMiddleC = lanes([&](int l) { return static_cast<float>(v[l]->key - 60); });
-    const VF lfo1 = lanes([&](int l) { return st[l]->lfo1; });
-    const VF noteFreq = lanes([&](int l) { return st[l]->noteFreq; });
-    const VF pitchMod = lanes([&](int l) { return st[l]->pitchMod; });
-    const VF ampSwing = lanes([&](int l) { return st[l]->ampSwing; });
-    const VF detuneKeyScale = lanes([&](int l) { return st[l]->detuneKeyScale; });
-    const VF fseqVelDb = lanes([&](int l) { return st[l]->fseqVelDb; });
+    // The voices' control states and level terms, read as rows and turned into lanes.
+    static_assert(offsetof(VoiceControlState, noteFreq) == 0 &&
+                      offsetof(VoiceControlState, lfo1) == 4 &&
+                      offsetof(VoiceControlState, pitchMod) == 12 &&
+                      offsetof(VoiceControlState, ampSwing) == 16 &&
+                      offsetof(VoiceControlState, detuneKeyScale) == 20 &&
+                      offsetof(VoiceControlState, fseqVelDb) == 24,
+                  "the lanes read VoiceControlState's first words as a row");
+    VF head[8], egDb[16], freqEg[16], staticDb[16];
+    columnsOf(count, [&](int l) { return &st[l]->noteFreq; }, head);
+    columnsOf(count, [&](int l) { return st[l]->egDb; }, egDb);
+    columnsOf(count, [&](int l) { return st[l]->egDb + 8; }, egDb + 8);
+    columnsOf(count, [&](int l) { return st[l]->freqEgValue; }, freqEg);
+    columnsOf(count, [&](int l) { return st[l]->freqEgValue + 8; }, freqEg + 8);
+    columnsOf(count, [&](int l) { return v[l]->staticLevelDb; }, staticDb);
+    columnsOf(count, [&](int l) { return v[l]->staticLevelDb + 8; }, staticDb + 8);
+    const VF noteFreq = head[0];
+    const VF lfo1 = head[1];
+    const VF pitchMod = head[3];
+    const VF ampSwing = head[4];
+    const VF detuneKeyScale = head[5];
+    const VF fseqVelDb = head[6];
+    VF seqVoicedFreq[8], seqUnvoicedFreq[8];
+    if (hasFrame)
+    {
+        columnsOf(count, [&](int l) { return st[l]->frame.voicedFreq; }, seqVoicedFreq);
+        columnsOf(count, [&](int l) { return st[l]->frame.unvoicedFreq; }, seqUnvoicedFreq);
+    }
     const float fseqSmooth = shared.fseqSmooth;
     const float amd = shared.amd;
     const float fmd = shared.fmd;
@@ -193,7 +215,7 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 if (fromSeq)
                 {
                     f = exp2Memo(G.voicedExp[i][0], splat(offset / 12.0f)) *
-                        lanes([&](int l) { return st[l]->frame.voicedFreq[track]; });
+                        seqVoicedFreq[track];
                     nf = exp2Memo(G.voicedExp[i][2], (static_cast<float>(op.transpose) + pm) / 12.0f) *
                          noteFreq;
                 }
@@ -201,7 +223,7 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 {
                     const float c = op.coarse > 0 ? static_cast<float>(op.coarse) : 0.5f;
                     const VF det = static_cast<float>(op.detune) * 0.0005f * detuneKeyScale;
-                    const VF feg = lanes([&](int l) { return v[l]->freqEg[i].value; });
+                    const VF feg = freqEg[i];
                     f = exp2Memo(G.voicedExp[i][0], det) *
                         (static_cast<float>(op.fine) * 0.01f + 1.0f) * c * noteFreq *
                         exp2Memo(G.voicedExp[i][1], (pm + feg + offset) / 12.0f);
@@ -236,7 +258,7 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 setupGrainMemo(G.ops[i], G.grainSetup[i], op.form, voicedNoteFreq, voicedFreq,
                                width, window, op.bwRes, sampleRate);
 
-                VF level = lanes([&](int l) { return st[l]->egDb[i]; }) +
+                VF level = egDb[i] +
                            shared.offsets.level[0][i] +
                            static_cast<float>(op.egBias) * shared.egBiasCtl * 3.4285717f;
                 VF seqLevel{};
@@ -253,7 +275,7 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 }
                 else
                 {
-                    level += lanes([&](int l) { return v[l]->staticLevelDb[i]; });
+                    level += staticDb[i];
                 }
                 level -= shared.voicedAmpMod[i] * ampSwing * amd;
                 if (routing.carrierMask & bit)
@@ -278,7 +300,7 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
             {
                 VF base;
                 if (fromSeq)
-                    base = lanes([&](int l) { return st[l]->frame.unvoicedFreq[track]; });
+                    base = seqUnvoicedFreq[track];
                 else if (nop.mode == 1)
                     base = noteFreq;
                 else if (nop.mode == 2 && voice.ops[i].form == 7)
@@ -291,7 +313,7 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                                          0.142857149f +
                                      static_cast<float>(nop.noteScale) * keyFromMiddleC *
                                          0.00084175088f +
-                                     lanes([&](int l) { return v[l]->freqEg[n].value; }) / 12.0f);
+                                     freqEg[n] / 12.0f);
                 const VF centre = minLanes(shared.unvoicedTranspose[i] * base, 0.45f * sampleRate);
                 // The band's shape is the same in every lane; only its centre moves
                 // (NoiseOperator::setCentre: a NaN centre plays as 0 Hz).
@@ -313,7 +335,7 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 G.unvoicedSkirt[i] = nop.skirt;
                 G.unvoicedResonance[i] = nop.resonance;
 
-                VF level = lanes([&](int l) { return st[l]->egDb[n]; }) +
+                VF level = egDb[n] +
                            shared.offsets.level[1][i] +
                            static_cast<float>(nop.egBias) * shared.egBiasCtl * 3.4285717f;
                 VF seqLevel{};
@@ -330,7 +352,7 @@ static void groupControl(GroupStorage& storage, const GroupJob& job)
                 }
                 else
                 {
-                    level += lanes([&](int l) { return v[l]->staticLevelDb[n]; });
+                    level += staticDb[n];
                 }
                 level -= shared.unvoicedAmpMod[i] * ampSwing * amd;
                 VF g = exp2Memo(G.unvoicedExp[i][1], level * dbToExp2);

@@ -107,6 +107,59 @@ static LANE_INLINE void gatherPair(const float* pairs, VI index, VF& t0, VF& t1)
 #endif
 }
 
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+// Rows r[l] become columns r[k] (element l of column k is word k of row l).
+static LANE_INLINE void transpose8(__m256 r[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+#endif
+
+// Words 0..7 of W rows of floats as eight vectors: cols[c] holds word c of row l in lane l.
+// Lanes past `count` hold zeros.
+template <typename RowOf>
+static LANE_INLINE void columnsOf(int count, RowOf rowOf, VF cols[8])
+{
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+    __m256 r[8];
+    for (int l = 0; l < 8; ++l)
+        r[l] = l < count ? _mm256_loadu_ps(rowOf(l)) : _mm256_setzero_ps();
+    transpose8(r);
+    for (int c = 0; c < 8; ++c)
+        cols[c] = reinterpret_cast<VF>(r[c]);
+#else
+    for (int c = 0; c < 8; ++c)
+    {
+        cols[c] = VF{};
+        for (int l = 0; l < count && l < W; ++l)
+            cols[c][l] = rowOf(l)[c];
+    }
+#endif
+}
+
 // tableLookup of the sine period, lane by lane.
 static LANE_INLINE VF sineLookup(const float* pairs, VF phase)
 {

@@ -60,6 +60,8 @@ struct ControlShared
 
 // What the first part of a voice's control step hands to its operators: the note, the LFOs,
 // the sequence frame and the levels of the envelopes, which have already moved on.
+// The lane kernels read the first eight floats, the envelope levels and the frequency envelopes
+// as rows of eight.
 struct VoiceControlState
 {
     float noteFreq = 0.0f;
@@ -69,7 +71,9 @@ struct VoiceControlState
     float ampSwing = 1.0f; // 0..2
     float detuneKeyScale = 1.0f;
     float fseqVelDb = 0.0f;
-    float egDb[16] = {}; // amplitude envelopes, 0..7 voiced, 8..15 unvoiced
+    float unused = 0.0f;
+    float egDb[16] = {};        // amplitude envelopes, 0..7 voiced, 8..15 unvoiced
+    float freqEgValue[16] = {}; // frequency envelopes in semitones, after this step
     bool hasFrame = false;
     FseqFrame frame;
 };
