@@ -869,6 +869,45 @@ static void groupRender(GroupStorage& storage, const GroupJob& job)
         }
     }
 
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+    // Each voice's samples, turned from lanes into rows of samples, are added to the output
+    // eight samples at a time, voice after voice as ever.
+    for (int i = n; i < maxStep; ++i)
+        work[i] = VF{};
+    __m256 rows[2][8];
+    for (int half = 0; half < 2; ++half)
+    {
+        for (int k = 0; k < 8; ++k)
+            rows[half][k] = reinterpret_cast<__m256>(work[8 * half + k]);
+        transpose8(rows[half]);
+    }
+    alignas(32) float outLeft[maxStep], outRight[maxStep];
+    for (int i = 0; i < maxStep; ++i)
+    {
+        outLeft[i] = i < n ? job.left[i] : 0.0f;
+        outRight[i] = i < n ? job.right[i] : 0.0f;
+    }
+    for (int half = 0; half < 2; ++half)
+    {
+        VF sumLeft = reinterpret_cast<const VF*>(outLeft)[half];
+        VF sumRight = reinterpret_cast<const VF*>(outRight)[half];
+        for (int l = 0; l < count; ++l)
+        {
+            if (!((job.live >> l) & 1u))
+                continue;
+            const VF voiceSamples = reinterpret_cast<VF>(rows[half][l]);
+            sumLeft += panLeft[l] * voiceSamples;
+            sumRight += panRight[l] * voiceSamples;
+        }
+        reinterpret_cast<VF*>(outLeft)[half] = sumLeft;
+        reinterpret_cast<VF*>(outRight)[half] = sumRight;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        job.left[i] = outLeft[i];
+        job.right[i] = outRight[i];
+    }
+#else
     for (int l = 0; l < count; ++l)
     {
         if (!((job.live >> l) & 1u))
@@ -881,6 +920,7 @@ static void groupRender(GroupStorage& storage, const GroupJob& job)
             job.right[i] += pr * work[i][l];
         }
     }
+#endif
 }
 
 } // namespace qarv::zoxt::lane_render::LANE_NAMESPACE
