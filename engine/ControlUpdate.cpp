@@ -258,6 +258,7 @@ void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* 
     setControlStep(shared, dt);
     // The voice's own constant terms are worked out again: voice or note may have changed.
     ++controlSerial;
+    ++levelSerial;
     updateVoiceControl(v, voice, fseq, params, shared);
 }
 
@@ -279,11 +280,12 @@ void Part::controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
     const float velocity = v.velocity;
     const float keyFromMiddleC = static_cast<float>(v.key - 60);
 
-    // Terms that stay the same for the voice through a render call (its key and velocity and
-    // the voice record): worked out at the call's first step.
-    if (v.controlSerial != controlSerial)
+    // Terms that stay the same while the note and the voice record's level fields do.
+    if (v.levelSerial != levelSerial || v.levelKey != v.key || !(v.levelVelocity == velocity))
     {
-        v.controlSerial = controlSerial;
+        v.levelSerial = levelSerial;
+        v.levelKey = v.key;
+        v.levelVelocity = velocity;
         for (int i = 0; i < PartVoice::numVoiced; ++i)
         {
             const VoicedOp& op = voice.ops[i];
@@ -379,6 +381,26 @@ void Part::controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
         v.freqEg[i].step(dt);
         state.freqEgValue[i] = v.freqEg[i].value;
         state.egDb[i] = v.ampEg[i].step(dt);
+    }
+}
+
+void Part::noteLevelFields(const VoiceData& voice)
+{
+    LevelFields now;
+    for (int i = 0; i < PartVoice::numVoiced; ++i)
+    {
+        const VoicedOp& op = voice.ops[i];
+        const int32_t voiced[7] = {op.breakPoint, op.leftDepth, op.rightDepth, op.leftCurve,
+                                   op.rightCurve, op.level,     op.ampVel};
+        std::copy(voiced, voiced + 7, now.voiced[i]);
+        const UnvoicedOp& nop = voice.nops[i];
+        const int32_t unvoiced[3] = {nop.levelKeyScale, nop.level, nop.ampVel};
+        std::copy(unvoiced, unvoiced + 3, now.unvoiced[i]);
+    }
+    if (std::memcmp(&now, &levelFields, sizeof(now)) != 0 || levelSerial == 0)
+    {
+        levelFields = now;
+        ++levelSerial;
     }
 }
 

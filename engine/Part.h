@@ -241,9 +241,20 @@ private:
     bool insideLaneRender = false;
     void storeResidentLanes();
     int fewestLaneVoices = defaultFewestLaneVoices;
-    // Counts render calls (and lone control updates): a voice works out its constant terms
-    // again when this differs from its own mark.
+    // Counts render calls (and lone control updates); the sequence frame cache belongs to one.
     uint32_t controlSerial = 0;
+
+    // The voice record's fields behind each voice's constant level terms (staticLevelDb), as
+    // seen by the last render call; levelSerial moves on when they change, and a voice works its
+    // terms out again when its mark, key or velocity differ.
+    struct LevelFields
+    {
+        int32_t voiced[PartVoice::numVoiced][7] = {};
+        int32_t unvoiced[PartVoice::numVoiced][3] = {};
+    };
+    LevelFields levelFields;
+    uint32_t levelSerial = 0;
+    void noteLevelFields(const VoiceData& voice);
 
     // The sequence frame of the last position read in this render call (sequenceFrame).
     struct FrameCache

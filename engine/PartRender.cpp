@@ -260,6 +260,7 @@ void Part::renderVoicesOneByOne(float* left, float* right, int n, const VoiceDat
                                 const Fseq* seq, const PartParams& params)
 {
     ++controlSerial;
+    noteLevelFields(voice);
     ControlShared shared;
     prepareControl(shared, voice, params);
     float meters[16] = {};
@@ -338,6 +339,7 @@ void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData
     insideLaneRender = true;
 
     ++controlSerial;
+    noteLevelFields(voice);
     ControlShared shared;
     prepareControl(shared, voice, params);
 
