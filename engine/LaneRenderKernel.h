@@ -489,12 +489,19 @@ static void freezeNoise(NoiseLanes& b, const NoiseLanes& before, VI keep)
     keepLanes(b.gain, before.gain, keep);
 }
 
+// Whether a mask (lanes all bits set or clear) is set in every lane.
 static LANE_INLINE bool everyLane(VI c)
 {
+#if LANE_WIDTH == 8 && defined(__AVX__)
+    return _mm256_movemask_ps(reinterpret_cast<__m256>(c)) == 0xff;
+#elif LANE_WIDTH == 4 && defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(c)) == 0xf;
+#else
     int32_t every = -1;
     for (int l = 0; l < W; ++l)
         every &= c[l];
     return every != 0;
+#endif
 }
 
 template <bool Guarded>
