@@ -504,7 +504,9 @@ static LANE_INLINE bool everyLane(VI c)
 #endif
 }
 
-template <bool Guarded>
+// Masked: some sounding voice leaves the band silent, so its lane must add nothing. Otherwise
+// every lane adds its band (lanes without a sounding voice are never read).
+template <bool Guarded, bool Masked>
 static inline void runNoise(NoiseLanes& b, const float* sine, VF* noise, int n)
 {
     // State in locals, as in advanceGrain: noise[] is made of vectors too.
@@ -530,7 +532,10 @@ static inline void runNoise(NoiseLanes& b, const float* sine, VF* noise, int n)
         const VF y = sineAt<Guarded>(sine, p) * (noiseGain * smooth2 + toneGain);
         output = (y + previous) * 0.5f;
         previous = y;
-        noise[i] += select(run, output * gain, VF{});
+        if constexpr (Masked)
+            noise[i] += select(run, output * gain, VF{});
+        else
+            noise[i] += output * gain;
         gain += step;
     }
     b.seed = seed;
@@ -747,9 +752,19 @@ static void groupRender(GroupStorage& storage, const GroupJob& job)
         const GrainTrack& t = tracks[j];
         VF gain = g.gain;
         VF sum{};
-        if (r.modCount[j] == 0 && g.inCycle)
+        if (r.modCount[j] == 0 && g.inCycle && !frozen[j])
         {
-            // Unmodulated, and every phase in [0, 1): no guards needed.
+            // Unmodulated, every phase in [0, 1) (no guards needed), and every sounding voice
+            // renders the operator (lanes without one are never read).
+            for (int i = 0; i < n; ++i)
+            {
+                sum = grainAt<false>(g, t, sine, i, VF{});
+                out[j][i] = gain * sum;
+                gain += g.step;
+            }
+        }
+        else if (r.modCount[j] == 0 && g.inCycle)
+        {
             for (int i = 0; i < n; ++i)
             {
                 sum = grainAt<false>(g, t, sine, i, VF{});
@@ -842,16 +857,23 @@ static void groupRender(GroupStorage& storage, const GroupJob& job)
         if (!anyLane(b.run))
             continue;
         const bool freeze = !everyLane(b.run | ~live);
-        NoiseLanes kept;
+        NoiseLanes kept{};
         if (freeze)
             kept = b;
         // While every band's phase stays in [0, 1) (centres from 0 to the Nyquist limit: the
         // usual case) the lookups need no guard.
         if (everyLane((b.phaseInc >= 0.0f) & (b.phaseInc <= 0.5f) & (b.phase >= 0.0f) &
                       (b.phase < 1.0f)))
-            runNoise<false>(b, sine, noise, n);
+        {
+            if (freeze)
+                runNoise<false, true>(b, sine, noise, n);
+            else
+                runNoise<false, false>(b, sine, noise, n);
+        }
         else
-            runNoise<true>(b, sine, noise, n);
+        {
+            runNoise<true, true>(b, sine, noise, n);
+        }
         if (freeze)
             freezeNoise(b, kept, b.run);
     }
