@@ -20,9 +20,11 @@ static void setupGrainLanes(GrainLanes& g, int form, VF noteFreq, VF carrierFreq
     const bool isSine = form == GrainOperator::sine;
     g.isSine = isSine;
     g.invSampleRate = splat(1.0f / sampleRate);
-    g.carrierInc = carrierFreq / sr;
     if (isSine)
+    {
+        g.carrierInc = carrierFreq / sr;
         return; // the grain fields keep what they hold
+    }
     uint8_t halfSwitch = 0;
     bool oddHarmonics = false;
     float startPhase = 0.25f;

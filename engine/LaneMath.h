@@ -81,8 +81,8 @@ static LANE_INLINE bool anyLane(VI c)
 #endif
 }
 
-// Entries index and index + 1 of the table block, from the pair table.
-static LANE_INLINE void gatherPair(const float* pairs, VI index, VF& t0, VF& t1)
+// Entry `index` of the table block and its step to the next, from the pair table.
+static LANE_INLINE void gatherPair(const float* pairs, VI index, VF& t0, VF& step)
 {
 #if LANE_WIDTH == 8 && defined(__AVX2__)
     // Eight 64-bit loads (plain loads beat the gather instruction here): lanes 0, 1, 4, 5 go
@@ -97,12 +97,12 @@ static LANE_INLINE void gatherPair(const float* pairs, VI index, VF& t0, VF& t1)
     const __m256 hi =
         _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(a23), a67, 1));
     t0 = reinterpret_cast<VF>(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    t1 = reinterpret_cast<VF>(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    step = reinterpret_cast<VF>(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
 #else
     for (int l = 0; l < W; ++l)
     {
         t0[l] = pairs[2 * index[l]];
-        t1[l] = pairs[2 * index[l] + 1];
+        step[l] = pairs[2 * index[l] + 1];
     }
 #endif
 }
@@ -177,9 +177,9 @@ static LANE_INLINE VF sineLookup(const float* pairs, VF phase)
     const VI i = toInt(a);
     const VI inside = i < sineSteps;
     const VI j = i & inside;
-    VF t0, t1;
-    gatherPair(pairs, j, t0, t1);
-    return select(inside, t0 + (t1 - t0) * (a - toFloat(i)), t0);
+    VF t0, step;
+    gatherPair(pairs, j, t0, step);
+    return select(inside, t0 + step * (a - toFloat(i)), t0);
 }
 
 // sineLookup for phases known to lie in [0, 1] in every lane (the callers check): the same
@@ -189,9 +189,9 @@ static LANE_INLINE VF sineInCycle(const float* pairs, VF phase)
 {
     const VF a = phase * static_cast<float>(sineSteps);
     const VI i = toInt(a);
-    VF t0, t1;
-    gatherPair(pairs, i, t0, t1);
-    return t0 + (t1 - t0) * (a - toFloat(i));
+    VF t0, step;
+    gatherPair(pairs, i, t0, step);
+    return t0 + step * (a - toFloat(i));
 }
 
 template <bool Guarded>
@@ -218,9 +218,9 @@ static LANE_INLINE VF windowLookup(const float* pairs, VI tableOffset, VF u)
     k = selectInt(k > 0, k, VI{});
     k = selectInt(k < windowSteps, k, splatInt(windowSteps));
 #endif
-    VF w0, w1;
-    gatherPair(pairs, tableOffset + k, w0, w1);
-    return w0 + (u - toFloat(k)) * (w1 - w0);
+    VF w0, step;
+    gatherPair(pairs, tableOffset + k, w0, step);
+    return w0 + (u - toFloat(k)) * step;
 }
 
 // Fractional part of a grain's start phase (GrainOperator::fractionOf).

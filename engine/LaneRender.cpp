@@ -27,8 +27,9 @@ const float* pairTable()
             const float* block = sharedTables();
             for (int i = 0; i < dsp_tables::blockSize; ++i)
             {
+                const float next = i + 1 < dsp_tables::blockSize ? block[i + 1] : 0.0f;
                 data[2 * i] = block[i];
-                data[2 * i + 1] = i + 1 < dsp_tables::blockSize ? block[i + 1] : 0.0f;
+                data[2 * i + 1] = next - block[i];
             }
         }
         alignas(64) float data[2 * dsp_tables::blockSize];

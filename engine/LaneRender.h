@@ -91,9 +91,10 @@ void groupStore8(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, 
 void groupMeters8(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, float* meters);
 bool avx2Compiled();
 
-// The shared table block with each entry beside its successor: float 2i is entry i, float
-// 2i + 1 entry i + 1. A linear interpolation then needs one 64-bit load per lane instead of
-// two 32-bit ones. Built on first use (the Part's constructor asks for it).
+// The shared table block with each entry beside its step to the next: float 2i is entry i,
+// float 2i + 1 entry i + 1 minus entry i (the difference a linear interpolation computes, the
+// same float). An interpolation then needs one 64-bit load per lane instead of two 32-bit
+// ones, and no subtraction. Built on first use (the Part's constructor asks for it).
 const float* pairTable();
 
 // Widest lane count this processor runs: 8 with AVX2 and FMA, else 4.
