@@ -104,6 +104,9 @@ public:
     static constexpr int voiceWorkSize = 8192;
 
     Part();
+    // The lanes refer to the part's own voices, so a part is not copied.
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
 
     // Sets the sample rate, seeds the voices' generators, sizes the work buffers, hard-stops
     // every voice and prepares the effects. Allocates: call it before rendering, never from
