@@ -54,6 +54,13 @@ struct AmpEgState
     // Advances by dt seconds and returns the level in dB for this control step.
     float step(float dt)
     {
+        // A held note at its sustain level stays there (the falling segment would step below
+        // the target and land on it again); the common case of a control step.
+        if (stage == sustain && level == target[sustain])
+        {
+            level = target[sustain];
+            return level;
+        }
         if (stage == idle)
             return -96.0f;
         if (stage == hold)

@@ -252,17 +252,20 @@ void Part::setControlStep(ControlShared& s, float dt) const
 void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
                               const PartParams& params, float dt)
 {
+    syncVoices();
     ControlShared shared;
     prepareControl(shared, voice, params);
     setControlStep(shared, dt);
     // The voice's own constant terms are worked out again: voice or note may have changed.
     ++controlSerial;
+    ++levelSerial;
     updateVoiceControl(v, voice, fseq, params, shared);
 }
 
 void Part::updateVoiceControl(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
                               const PartParams& params, const ControlShared& shared)
 {
+    syncVoices();
     VoiceControlState state;
     controlHead(v, voice, fseq, params, shared, state);
     controlOperators(v, voice, params, shared, state);
@@ -277,11 +280,12 @@ void Part::controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
     const float velocity = v.velocity;
     const float keyFromMiddleC = static_cast<float>(v.key - 60);
 
-    // Terms that stay the same for the voice through a render call (its key and velocity and
-    // the voice record): worked out at the call's first step.
-    if (v.controlSerial != controlSerial)
+    // Terms that stay the same while the note and the voice record's level fields do.
+    if (v.levelSerial != levelSerial || v.levelKey != v.key || !(v.levelVelocity == velocity))
     {
-        v.controlSerial = controlSerial;
+        v.levelSerial = levelSerial;
+        v.levelKey = v.key;
+        v.levelVelocity = velocity;
         for (int i = 0; i < PartVoice::numVoiced; ++i)
         {
             const VoicedOp& op = voice.ops[i];
@@ -347,7 +351,7 @@ void Part::controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
             ph.running = true;
         }
 
-        frame = ph.frame(*fseq, params.fseqSmooth);
+        frame = sequenceFrame(ph, *fseq, params.fseqSmooth);
         if (params.fseqPitchMode == 0)
             note += semitonesLog2(std::max(frame.pitch, 20.0f) / 440.0f) + 69.0f -
                     static_cast<float>(fseq->note);
@@ -375,13 +379,56 @@ void Part::controlHead(PartVoice& v, const VoiceData& voice, const Fseq* fseq,
     for (int i = 0; i < PartVoice::numOps; ++i)
     {
         v.freqEg[i].step(dt);
+        state.freqEgValue[i] = v.freqEg[i].value;
         state.egDb[i] = v.ampEg[i].step(dt);
     }
+}
+
+void Part::noteLevelFields(const VoiceData& voice)
+{
+    LevelFields now;
+    for (int i = 0; i < PartVoice::numVoiced; ++i)
+    {
+        const VoicedOp& op = voice.ops[i];
+        const int32_t voiced[7] = {op.breakPoint, op.leftDepth, op.rightDepth, op.leftCurve,
+                                   op.rightCurve, op.level,     op.ampVel};
+        std::copy(voiced, voiced + 7, now.voiced[i]);
+        const UnvoicedOp& nop = voice.nops[i];
+        const int32_t unvoiced[3] = {nop.levelKeyScale, nop.level, nop.ampVel};
+        std::copy(unvoiced, unvoiced + 3, now.unvoiced[i]);
+    }
+    if (std::memcmp(&now, &levelFields, sizeof(now)) != 0 || levelSerial == 0)
+    {
+        levelFields = now;
+        ++levelSerial;
+    }
+}
+
+const FseqFrame& Part::sequenceFrame(const FseqPlayhead& playhead, const Fseq& fseq,
+                                     bool interpolate)
+{
+    // Voices that started together read the same frame at every step: the frame of a position
+    // is worked out once. The sequence cannot change within a render call, whose serial the
+    // cached frame carries.
+    uint32_t positionBits;
+    std::memcpy(&positionBits, &playhead.position, sizeof(positionBits));
+    FrameCache& c = frameCache;
+    if (c.serial != controlSerial || c.fseq != &fseq || c.positionBits != positionBits ||
+        c.interpolate != interpolate)
+    {
+        c.frame = playhead.frame(fseq, interpolate);
+        c.serial = controlSerial;
+        c.fseq = &fseq;
+        c.positionBits = positionBits;
+        c.interpolate = interpolate;
+    }
+    return c.frame;
 }
 
 void Part::controlOperators(PartVoice& v, const VoiceData& voice, const PartParams& params,
                             const ControlShared& shared, const VoiceControlState& state)
 {
+    syncVoices();
     static_cast<void>(params);
     const float invN = shared.invN;
     const float velocity = v.velocity;

@@ -81,8 +81,8 @@ static LANE_INLINE bool anyLane(VI c)
 #endif
 }
 
-// Entries index and index + 1 of the table block, from the pair table.
-static LANE_INLINE void gatherPair(const float* pairs, VI index, VF& t0, VF& t1)
+// Entry `index` of the table block and its step to the next, from the pair table.
+static LANE_INLINE void gatherPair(const float* pairs, VI index, VF& t0, VF& step)
 {
 #if LANE_WIDTH == 8 && defined(__AVX2__)
     // Eight 64-bit loads (plain loads beat the gather instruction here): lanes 0, 1, 4, 5 go
@@ -97,12 +97,65 @@ static LANE_INLINE void gatherPair(const float* pairs, VI index, VF& t0, VF& t1)
     const __m256 hi =
         _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(a23), a67, 1));
     t0 = reinterpret_cast<VF>(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    t1 = reinterpret_cast<VF>(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    step = reinterpret_cast<VF>(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
 #else
     for (int l = 0; l < W; ++l)
     {
         t0[l] = pairs[2 * index[l]];
-        t1[l] = pairs[2 * index[l] + 1];
+        step[l] = pairs[2 * index[l] + 1];
+    }
+#endif
+}
+
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+// Rows r[l] become columns r[k] (element l of column k is word k of row l).
+static LANE_INLINE void transpose8(__m256 r[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+#endif
+
+// Words 0..7 of W rows of floats as eight vectors: cols[c] holds word c of row l in lane l.
+// Lanes past `count` hold zeros.
+template <typename RowOf>
+static LANE_INLINE void columnsOf(int count, RowOf rowOf, VF cols[8])
+{
+#if LANE_WIDTH == 8 && defined(__AVX2__)
+    __m256 r[8];
+    for (int l = 0; l < 8; ++l)
+        r[l] = l < count ? _mm256_loadu_ps(rowOf(l)) : _mm256_setzero_ps();
+    transpose8(r);
+    for (int c = 0; c < 8; ++c)
+        cols[c] = reinterpret_cast<VF>(r[c]);
+#else
+    for (int c = 0; c < 8; ++c)
+    {
+        cols[c] = VF{};
+        for (int l = 0; l < count && l < W; ++l)
+            cols[c][l] = rowOf(l)[c];
     }
 #endif
 }
@@ -124,9 +177,9 @@ static LANE_INLINE VF sineLookup(const float* pairs, VF phase)
     const VI i = toInt(a);
     const VI inside = i < sineSteps;
     const VI j = i & inside;
-    VF t0, t1;
-    gatherPair(pairs, j, t0, t1);
-    return select(inside, t0 + (t1 - t0) * (a - toFloat(i)), t0);
+    VF t0, step;
+    gatherPair(pairs, j, t0, step);
+    return select(inside, t0 + step * (a - toFloat(i)), t0);
 }
 
 // sineLookup for phases known to lie in [0, 1] in every lane (the callers check): the same
@@ -136,9 +189,9 @@ static LANE_INLINE VF sineInCycle(const float* pairs, VF phase)
 {
     const VF a = phase * static_cast<float>(sineSteps);
     const VI i = toInt(a);
-    VF t0, t1;
-    gatherPair(pairs, i, t0, t1);
-    return t0 + (t1 - t0) * (a - toFloat(i));
+    VF t0, step;
+    gatherPair(pairs, i, t0, step);
+    return t0 + step * (a - toFloat(i));
 }
 
 template <bool Guarded>
@@ -165,9 +218,9 @@ static LANE_INLINE VF windowLookup(const float* pairs, VI tableOffset, VF u)
     k = selectInt(k > 0, k, VI{});
     k = selectInt(k < windowSteps, k, splatInt(windowSteps));
 #endif
-    VF w0, w1;
-    gatherPair(pairs, tableOffset + k, w0, w1);
-    return w0 + (u - toFloat(k)) * (w1 - w0);
+    VF w0, step;
+    gatherPair(pairs, tableOffset + k, w0, step);
+    return w0 + (u - toFloat(k)) * step;
 }
 
 // Fractional part of a grain's start phase (GrainOperator::fractionOf).

@@ -27,8 +27,9 @@ const float* pairTable()
             const float* block = sharedTables();
             for (int i = 0; i < dsp_tables::blockSize; ++i)
             {
+                const float next = i + 1 < dsp_tables::blockSize ? block[i + 1] : 0.0f;
                 data[2 * i] = block[i];
-                data[2 * i + 1] = i + 1 < dsp_tables::blockSize ? block[i + 1] : 0.0f;
+                data[2 * i + 1] = next - block[i];
             }
         }
         alignas(64) float data[2 * dsp_tables::blockSize];
@@ -43,19 +44,51 @@ int widestLanes()
     return lanes;
 }
 
-void control(const ControlLaneJob& job, int lanes)
+static bool eightLanes(int lanes)
 {
-    if (lanes >= 8 && widestLanes() >= 8)
-        control8(job);
-    else
-        control4(job);
+    return lanes >= 8 && widestLanes() >= 8;
 }
 
-bool render(const LaneJob& job, int lanes)
+void groupLoad(GroupStorage& storage, const GroupJob& job, int lanes)
 {
-    if (lanes >= 8 && widestLanes() >= 8)
-        return render8(job);
-    return render4(job);
+    if (eightLanes(lanes))
+        groupLoad8(storage, job);
+    else
+        groupLoad4(storage, job);
+}
+
+void groupControl(GroupStorage& storage, const GroupJob& job, int lanes)
+{
+    if (eightLanes(lanes))
+        groupControl8(storage, job);
+    else
+        groupControl4(storage, job);
+}
+
+void groupRender(GroupStorage& storage, const GroupJob& job, int lanes)
+{
+    if (eightLanes(lanes))
+        groupRender8(storage, job);
+    else
+        groupRender4(storage, job);
+}
+
+void groupStore(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, bool empty,
+                int lanes)
+{
+    if (eightLanes(lanes))
+        groupStore8(storage, job, laneMask, empty);
+    else
+        groupStore4(storage, job, laneMask, empty);
+}
+
+void groupMeters(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, float* meters,
+                 int lanes)
+{
+    if (eightLanes(lanes))
+        groupMeters8(storage, job, laneMask, meters);
+    else
+        groupMeters4(storage, job, laneMask, meters);
 }
 
 } // namespace qarv::zoxt::lane_render

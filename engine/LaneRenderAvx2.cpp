@@ -13,14 +13,29 @@
 
 namespace qarv::zoxt::lane_render
 {
-bool render8(const LaneJob& job)
+void groupLoad8(GroupStorage& storage, const GroupJob& job)
 {
-    return avx2::renderJob(job);
+    avx2::groupLoad(storage, job);
 }
 
-void control8(const ControlLaneJob& job)
+void groupControl8(GroupStorage& storage, const GroupJob& job)
 {
-    avx2::controlJob(job);
+    avx2::groupControl(storage, job);
+}
+
+void groupRender8(GroupStorage& storage, const GroupJob& job)
+{
+    avx2::groupRender(storage, job);
+}
+
+void groupStore8(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, bool empty)
+{
+    avx2::groupStore(storage, job, laneMask, empty);
+}
+
+void groupMeters8(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, float* meters)
+{
+    avx2::groupMeters(storage, job, laneMask, meters);
 }
 
 bool avx2Compiled()
@@ -34,12 +49,11 @@ bool avx2Compiled()
 namespace qarv::zoxt::lane_render
 {
 // Other processors have no eight-lane kernel; widestLanes() never asks for it there.
-bool render8(const LaneJob&)
-{
-    return false;
-}
-
-void control8(const ControlLaneJob&) {}
+void groupLoad8(GroupStorage&, const GroupJob&) {}
+void groupControl8(GroupStorage&, const GroupJob&) {}
+void groupRender8(GroupStorage&, const GroupJob&) {}
+void groupStore8(GroupStorage&, const GroupJob&, uint32_t, bool) {}
+void groupMeters8(GroupStorage&, const GroupJob&, uint32_t, float*) {}
 
 bool avx2Compiled()
 {

@@ -10,13 +10,28 @@
 
 namespace qarv::zoxt::lane_render
 {
-bool render4(const LaneJob& job)
+void groupLoad4(GroupStorage& storage, const GroupJob& job)
 {
-    return baseline::renderJob(job);
+    baseline::groupLoad(storage, job);
 }
 
-void control4(const ControlLaneJob& job)
+void groupControl4(GroupStorage& storage, const GroupJob& job)
 {
-    baseline::controlJob(job);
+    baseline::groupControl(storage, job);
+}
+
+void groupRender4(GroupStorage& storage, const GroupJob& job)
+{
+    baseline::groupRender(storage, job);
+}
+
+void groupStore4(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, bool empty)
+{
+    baseline::groupStore(storage, job, laneMask, empty);
+}
+
+void groupMeters4(GroupStorage& storage, const GroupJob& job, uint32_t laneMask, float* meters)
+{
+    baseline::groupMeters(storage, job, laneMask, meters);
 }
 } // namespace qarv::zoxt::lane_render

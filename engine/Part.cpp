@@ -33,6 +33,7 @@ Part::Part()
 
 void Part::setLaneWidth(int lanes, int fewestVoices)
 {
+    syncVoices();
     fewestLaneVoices = fewestVoices < 1 ? 1 : fewestVoices;
     if (lanes <= 1)
         laneWidth = 1;
@@ -44,12 +45,14 @@ void Part::setLaneWidth(int lanes, int fewestVoices)
 
 void Part::seedGenerators()
 {
+    syncVoices();
     for (int v = 0; v < maxVoices; ++v)
         voices[v].seedGenerators(v);
 }
 
 void Part::prepare(double newSampleRate, int maxBlock)
 {
+    syncVoices();
     sampleRate = newSampleRate > 0.0 ? static_cast<float>(newSampleRate) : 48000.0f;
     seedGenerators();
     voiceWork.assign(voiceWorkSize, 0.0f);
@@ -57,11 +60,13 @@ void Part::prepare(double newSampleRate, int maxBlock)
     effects.prepare(sampleRate);
     chunkLeft.assign(chunkSize, 0.0f);
     chunkRight.assign(chunkSize, 0.0f);
+    laneGroups.resize(maxLaneGroups);
     static_cast<void>(maxBlock);
 }
 
 void Part::resetVoices()
 {
+    syncVoices();
     for (auto& v : voices)
     {
         v.active = false;
@@ -119,6 +124,7 @@ float Part::glideRateFor(const PartParams& params) const
 
 void Part::noteOn(int key, int velocity, const VoiceData& voice, const PartParams& params)
 {
+    syncVoices();
     applyMonoChange(params);
     if (velocity <= 0)
     {
@@ -200,6 +206,7 @@ void Part::setupPortamento(PartVoice& v, int key, const PartParams& params, bool
 void Part::startVoice(PartVoice& v, int key, float velocity, const VoiceData& voice,
                       const PartParams& params, bool legato)
 {
+    syncVoices();
     const bool wasActive = v.active;
     if (!wasActive)
         v.currentNote = static_cast<float>(key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Effects.h"
+#include "LaneRender.h"
 #include "Fseq.h"
 #include "ParamSnapshot.h"
 #include "PartVoice.h"
@@ -59,6 +60,8 @@ struct ControlShared
 
 // What the first part of a voice's control step hands to its operators: the note, the LFOs,
 // the sequence frame and the levels of the envelopes, which have already moved on.
+// The lane kernels read the first eight floats, the envelope levels and the frequency envelopes
+// as rows of eight.
 struct VoiceControlState
 {
     float noteFreq = 0.0f;
@@ -68,7 +71,9 @@ struct VoiceControlState
     float ampSwing = 1.0f; // 0..2
     float detuneKeyScale = 1.0f;
     float fseqVelDb = 0.0f;
-    float egDb[16] = {}; // amplitude envelopes, 0..7 voiced, 8..15 unvoiced
+    float unused = 0.0f;
+    float egDb[16] = {};        // amplitude envelopes, 0..7 voiced, 8..15 unvoiced
+    float freqEgValue[16] = {}; // frequency envelopes in semitones, after this step
     bool hasFrame = false;
     FseqFrame frame;
 };
@@ -99,6 +104,9 @@ public:
     static constexpr int voiceWorkSize = 8192;
 
     Part();
+    // The lanes refer to the part's own voices, so a part is not copied.
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
 
     // Sets the sample rate, seeds the voices' generators, sizes the work buffers, hard-stops
     // every voice and prepares the effects. Allocates: call it before rendering, never from
@@ -134,6 +142,15 @@ public:
     void setLaneWidth(int lanes, int fewestVoices = defaultFewestLaneVoices);
     int getLaneWidth() const { return laneWidth; }
     static constexpr int defaultFewestLaneVoices = 4;
+
+    // Voices that render in lanes keep part of their state there from one render call to the
+    // next (see lane_render::GroupJob). This writes it back, so that every field of every voice
+    // is up to date; the part's own operations do it whenever they need the voices' records.
+    void syncVoices()
+    {
+        if (resident.valid && !insideLaneRender)
+            storeResidentLanes();
+    }
 
     // MIDI velocity 1..127 to 0..1 through the part's velocity depth and offset.
     static float velocityCurve(int velocity, const PartParams& params);
@@ -202,10 +219,58 @@ private:
                              const Fseq* seq, const PartParams& params);
 
     int laneWidth = 1;
+    // The groups of voices whose state the lanes hold, from the render call that loaded them
+    // until the sounding voices change or something else needs the voices' records.
+    static constexpr int maxLaneGroups = maxVoices / 4;
+    struct LaneResidency
+    {
+        bool valid = false;
+        int width = 0;
+        int soundingCount = 0;
+        PartVoice* sounding[maxVoices] = {};
+        bool inLanes[maxLaneGroups] = {};
+        lane_render::GroupJob jobs[maxLaneGroups];
+    };
+    LaneResidency resident;
+    // The band shape of each noise operator for the arguments it was last worked out for.
+    struct NoiseShapeMemo
+    {
+        int32_t args[3] = {}; // bandwidth, skirt, resonance
+        float sampleRate = 0.0f;
+        lane_render::NoiseShape shape;
+    };
+    NoiseShapeMemo noiseShapeMemo[PartVoice::numVoiced];
+    std::vector<lane_render::GroupStorage> laneGroups; // sized by prepare()
+    bool insideLaneRender = false;
+    void storeResidentLanes();
     int fewestLaneVoices = defaultFewestLaneVoices;
-    // Counts render calls (and lone control updates): a voice works out its constant terms
-    // again when this differs from its own mark.
+    // Counts render calls (and lone control updates); the sequence frame cache belongs to one.
     uint32_t controlSerial = 0;
+
+    // The voice record's fields behind each voice's constant level terms (staticLevelDb), as
+    // seen by the last render call; levelSerial moves on when they change, and a voice works its
+    // terms out again when its mark, key or velocity differ.
+    struct LevelFields
+    {
+        int32_t voiced[PartVoice::numVoiced][7] = {};
+        int32_t unvoiced[PartVoice::numVoiced][3] = {};
+    };
+    LevelFields levelFields;
+    uint32_t levelSerial = 0;
+    void noteLevelFields(const VoiceData& voice);
+
+    // The sequence frame of the last position read in this render call (sequenceFrame).
+    struct FrameCache
+    {
+        uint32_t serial = ~0u;
+        const Fseq* fseq = nullptr;
+        uint32_t positionBits = 0;
+        bool interpolate = false;
+        FseqFrame frame;
+    };
+    FrameCache frameCache;
+    const FseqFrame& sequenceFrame(const FseqPlayhead& playhead, const Fseq& fseq,
+                                   bool interpolate);
 
     void applyMonoChange(const PartParams& params);
     void removeHeldKey(int key);

@@ -58,6 +58,7 @@ void Part::setupAlgorithm(const uint8_t* row, const VoiceData& voice)
 void Part::renderVoice(PartVoice& v, const VoiceData& voice, const PartParams& params, float* left,
                        float* right, int n)
 {
+    syncVoices();
     // The scratch arrays below hold one control step; longer calls go in steps. Without the
     // prepared work buffer there is nothing to render into.
     if (n <= 0 || voiceWork.size() < static_cast<size_t>(controlStep))
@@ -236,10 +237,16 @@ void Part::renderVoices(float* left, float* right, int n, const VoiceData& voice
     setupAlgorithm(algorithmTable[std::clamp(voice.algorithm, 0, numAlgorithms - 1)], voice);
     const Fseq* seq = (params.fseq && fseq != nullptr && !fseq->frames.empty()) ? fseq : nullptr;
 
-    if (laneWidth > 1 && voiceWork.size() >= static_cast<size_t>(controlStep))
+    if (laneWidth > 1 && voiceWork.size() >= static_cast<size_t>(controlStep) &&
+        laneGroups.size() >= static_cast<size_t>(maxLaneGroups))
+    {
         renderVoicesInLanes(left, right, n, voice, seq, params);
+    }
     else
+    {
+        syncVoices();
         renderVoicesOneByOne(left, right, n, voice, seq, params);
+    }
 
     const float volumeGain = params.volume * params.volume;
     for (int i = 0; i < n; ++i)
@@ -253,6 +260,7 @@ void Part::renderVoicesOneByOne(float* left, float* right, int n, const VoiceDat
                                 const Fseq* seq, const PartParams& params)
 {
     ++controlSerial;
+    noteLevelFields(voice);
     ControlShared shared;
     prepareControl(shared, voice, params);
     float meters[16] = {};
@@ -279,12 +287,21 @@ void Part::renderVoicesOneByOne(float* left, float* right, int n, const VoiceDat
     std::memcpy(opLevel, meters, sizeof(opLevel));
 }
 
+void Part::storeResidentLanes()
+{
+    for (int g = 0; g < maxLaneGroups; ++g)
+        if (resident.inLanes[g])
+            lane_render::groupStore(laneGroups[static_cast<size_t>(g)], resident.jobs[g],
+                                    resident.jobs[g].live, false, resident.width);
+    resident.valid = false;
+}
+
 void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData& voice,
                                const Fseq* seq, const PartParams& params)
 {
-    // The voices take the control steps together: each step updates every sounding voice in
-    // index order, then renders them in groups of laneWidth, still adding to the output in index
-    // order. Voices do not depend on each other, so this computes what rendering them one after
+    // The sounding voices go in groups of laneWidth, in index order; each group runs the whole
+    // call side by side in lanes. Voices do not depend on each other, and each voice's output
+    // is added in index order at every sample, so this computes what rendering them one after
     // another would. A voice that ends stops after the step in which it ended.
     PartVoice* sounding[maxVoices];
     int count = 0;
@@ -292,81 +309,148 @@ void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData
         if (v.active)
             sounding[count++] = &v;
 
-    lane_render::LaneJob job;
-    job.routing = &routing;
-    job.pairs = lane_render::pairTable();
-    job.filterType = voice.filterType;
-    job.inputGainDb = voice.inputGain;
-    job.filterOn = params.filter;
+    // The lanes still hold the groups of the last call while the same voices sound; otherwise
+    // the groups are formed anew. A last group too small for the lanes renders voice by voice.
+    const bool sameVoices = resident.valid && resident.width == laneWidth &&
+                            resident.soundingCount == count &&
+                            std::equal(sounding, sounding + count, resident.sounding);
+    if (!sameVoices)
+    {
+        syncVoices();
+        resident = LaneResidency{};
+        resident.width = laneWidth;
+        resident.soundingCount = count;
+        std::copy(sounding, sounding + count, resident.sounding);
+        for (int first = 0, g = 0; first < count; first += laneWidth, ++g)
+        {
+            const int groupCount = std::min(laneWidth, count - first);
+            if (groupCount < fewestLaneVoices)
+                continue;
+            lane_render::GroupJob& job = resident.jobs[g];
+            job.count = groupCount;
+            job.live = (1u << groupCount) - 1u;
+            for (int c = 0; c < groupCount; ++c)
+                job.voices[c] = sounding[first + c];
+            lane_render::groupLoad(laneGroups[static_cast<size_t>(g)], job, laneWidth);
+            resident.inLanes[g] = true;
+        }
+        resident.valid = true;
+    }
+    insideLaneRender = true;
 
     ++controlSerial;
+    noteLevelFields(voice);
     ControlShared shared;
     prepareControl(shared, voice, params);
-    VoiceControlState controlStates[maxVoices];
 
-    for (int s = 0; s < n && count > 0; s += controlStep)
+    // A noise band's shape depends on settings that hold through the call, so it is the same
+    // in every voice.
+    lane_render::NoiseShape noiseShapes[PartVoice::numVoiced];
+    for (int i = 0; i < PartVoice::numVoiced; ++i)
     {
-        const int k = std::min(controlStep, n - s);
-        const float dt = static_cast<float>(k) / sampleRate;
-        if (!(shared.dt == dt))
-            setControlStep(shared, dt);
-        // The control step in its three parts; the operators' part runs in lanes as well.
-        for (int c = 0; c < count; ++c)
-            controlHead(*sounding[c], voice, seq, params, shared, controlStates[c]);
-        for (int first = 0; first < count; first += laneWidth)
+        const int32_t args[3] = {shared.unvoicedBandwidth[i], voice.nops[i].skirt,
+                                 voice.nops[i].resonance};
+        NoiseShapeMemo& memo = noiseShapeMemo[i];
+        if (!(memo.sampleRate == sampleRate) || !std::equal(args, args + 3, memo.args))
         {
-            lane_render::ControlLaneJob control;
-            control.count = std::min(laneWidth, count - first);
-            control.voice = &voice;
-            control.shared = &shared;
-            control.routing = &routing;
-            control.sampleRate = sampleRate;
-            for (int c = 0; c < control.count; ++c)
-            {
-                control.voices[c] = sounding[first + c];
-                control.states[c] = &controlStates[first + c];
-            }
-            if (control.count >= fewestLaneVoices)
-                lane_render::control(control, laneWidth);
-            else
-                for (int c = 0; c < control.count; ++c)
-                    controlOperators(*control.voices[c], voice, params, shared,
-                                     *control.states[c]);
+            NoiseOperator band;
+            band.setup(0.0f, args[0], args[1], args[2], sampleRate);
+            memo.shape = {band.coefficient, band.noiseGain, band.toneGain};
+            std::copy(args, args + 3, memo.args);
+            memo.sampleRate = sampleRate;
         }
-        for (int c = 0; c < count; ++c)
-            controlTail(*sounding[c], voice, params, shared, controlStates[c]);
+        noiseShapes[i] = memo.shape;
+    }
 
-        job.left = left + s;
-        job.right = right + s;
-        job.n = k;
-        for (int first = 0; first < count; first += laneWidth)
+    float meters[16] = {};
+    for (int first = 0, g = 0; first < count; first += laneWidth, ++g)
+    {
+        const int groupCount = std::min(laneWidth, count - first);
+        PartVoice* const* group = sounding + first;
+
+        if (!resident.inLanes[g])
         {
-            job.count = std::min(laneWidth, count - first);
-            for (int c = 0; c < job.count; ++c)
+            // Too few voices to fill the lanes: the voice-by-voice loop is faster.
+            for (int c = 0; c < groupCount; ++c)
             {
-                PartVoice& v = *sounding[first + c];
-                job.voices[c] = &v;
+                PartVoice& v = *group[c];
+                for (int s = 0; s < n; s += controlStep)
+                {
+                    const int k = std::min(controlStep, n - s);
+                    const float dt = static_cast<float>(k) / sampleRate;
+                    if (!(shared.dt == dt))
+                        setControlStep(shared, dt);
+                    updateVoiceControl(v, voice, seq, params, shared);
+                    renderVoice(v, voice, params, left + s, right + s, k);
+                    if (!v.active)
+                        break;
+                }
+                if (v.active)
+                    for (int j = 0; j < 16; ++j)
+                        meters[j] = std::max(meters[j], v.opGain[j]);
+            }
+            continue;
+        }
+
+        lane_render::GroupStorage& storage = laneGroups[static_cast<size_t>(g)];
+        lane_render::GroupJob& job = resident.jobs[g];
+        job.voice = &voice;
+        job.shared = &shared;
+        job.routing = &routing;
+        job.noiseShapes = noiseShapes;
+        job.pairs = lane_render::pairTable();
+        job.sampleRate = sampleRate;
+        job.filterType = voice.filterType;
+        job.inputGainDb = voice.inputGain;
+        job.filterOn = params.filter;
+        VoiceControlState states[lane_render::GroupJob::maxLanes];
+        for (int c = 0; c < groupCount; ++c)
+            job.states[c] = &states[c];
+
+        for (int s = 0; s < n && job.live != 0; s += controlStep)
+        {
+            const int k = std::min(controlStep, n - s);
+            const float dt = static_cast<float>(k) / sampleRate;
+            if (!(shared.dt == dt))
+                setControlStep(shared, dt);
+            // The control step in its three parts, the operators' part in lanes.
+            for (int c = 0; c < groupCount; ++c)
+                if ((job.live >> c) & 1u)
+                    controlHead(*group[c], voice, seq, params, shared, states[c]);
+            lane_render::groupControl(storage, job, laneWidth);
+            for (int c = 0; c < groupCount; ++c)
+            {
+                if (!((job.live >> c) & 1u))
+                    continue;
+                PartVoice& v = *group[c];
+                controlTail(v, voice, params, shared, states[c]);
                 if (params.filter)
                     v.filter.setCoefficients(v.cutoffHz, v.resonance, voice.filterType,
                                              sampleRate);
             }
-            if (job.count < fewestLaneVoices || !lane_render::render(job, laneWidth))
-                for (int c = 0; c < job.count; ++c)
-                    renderVoice(*job.voices[c], voice, params, left + s, right + s, k);
+
+            job.left = left + s;
+            job.right = right + s;
+            job.n = k;
+            lane_render::groupRender(storage, job, laneWidth);
+
+            // A voice that ended takes its state back and leaves its lane.
+            uint32_t ended = 0;
+            for (int c = 0; c < groupCount; ++c)
+                if (((job.live >> c) & 1u) && !group[c]->active)
+                    ended |= 1u << c;
+            if (ended != 0)
+            {
+                lane_render::groupStore(storage, job, ended, true, laneWidth);
+                job.live &= ~ended;
+            }
         }
-
-        int kept = 0;
-        for (int c = 0; c < count; ++c)
-            if (sounding[c]->active)
-                sounding[kept++] = sounding[c];
-        count = kept;
+        for (int c = 0; c < groupCount; ++c)
+            job.states[c] = nullptr;
+        lane_render::groupMeters(storage, job, job.live, meters, laneWidth);
     }
-
-    float meters[16] = {};
-    for (int c = 0; c < count; ++c)
-        for (int j = 0; j < 16; ++j)
-            meters[j] = std::max(meters[j], sounding[c]->opGain[j]);
     std::memcpy(opLevel, meters, sizeof(opLevel));
+    insideLaneRender = false;
 }
 
 void Part::render(float* left, float* right, int numSamples, const VoiceData& voice,

@@ -89,10 +89,13 @@ struct PartVoice
     };
     GrainSetupKey grainSetupKey[numVoiced];
 
-    // Level terms in dB that stay the same through a render call (key scaling, operator level,
-    // velocity), per operator (0..7 voiced, 8..15 unvoiced), and the call they belong to.
+    // Level terms in dB that stay the same while the note and the voice record's level fields
+    // do (key scaling, operator level, velocity), per operator (0..7 voiced, 8..15 unvoiced),
+    // with the part's level serial, key and velocity they were worked out for.
     float staticLevelDb[numOps] = {};
-    uint32_t controlSerial = ~0u;
+    uint32_t levelSerial = ~0u;
+    int32_t levelKey = 0;
+    float levelVelocity = 0.0f;
 
     // The control step's exponentials, each remembering its last argument.
     struct ControlMemo

@@ -3,6 +3,7 @@
 #include "DspMath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace qarv::zoxt
 {
@@ -10,6 +11,18 @@ namespace qarv::zoxt
 void VoiceFilter::setCoefficients(float cutoffHz, int resonance, int filterType,
                                   float sampleRate)
 {
+    // A pure function of its arguments: the usual control step of a held note with a steady
+    // cutoff repeats them.
+    uint32_t cutoffBits;
+    std::memcpy(&cutoffBits, &cutoffHz, sizeof(cutoffBits));
+    if (cutoffBits == setupCutoffBits && resonance == setupResonance &&
+        filterType == setupType && sampleRate == setupSampleRate)
+        return;
+    setupCutoffBits = cutoffBits;
+    setupResonance = resonance;
+    setupType = filterType;
+    setupSampleRate = sampleRate;
+
     // Written so that a NaN cutoff takes the 1 Hz floor rather than poisoning the states.
     float fc = cutoffHz > 1.0f ? cutoffHz : 1.0f;
     fc = fc < 0.45f * sampleRate ? fc : 0.45f * sampleRate;

@@ -32,6 +32,12 @@ struct VoiceFilter
     float r2 = 0.7071f;
     float h2 = 1.0f;
     float onePole = 0.3f;
+    // The arguments of the last setCoefficients, compared bit for bit (a sample rate of 0 never
+    // matches, so the first call always computes).
+    uint32_t setupCutoffBits = 0;
+    int32_t setupResonance = 0;
+    int32_t setupType = 0;
+    float setupSampleRate = 0.0f;
 
     // cutoffHz is limited to 1 Hz .. 0.45 * sampleRate; resonance -16..100 (100 is close to
     // self-oscillation, negative values damp further); filterType as in Type.

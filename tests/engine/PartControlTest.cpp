@@ -325,4 +325,46 @@ TEST(PartControl, LfoFrequencyDepths)
     }
 }
 
+// The level terms that hold while a note sounds (operator level, level scaling, velocity
+// sensitivity) follow edits of the voice record made between blocks, voice by voice and in
+// lanes alike: each edit moves the operator meters by exactly its decibels.
+TEST(PartControl, LevelEditsReachHeldNotes)
+{
+    for (int lanes : {1, 8})
+    {
+        VoiceData voice;
+        voice.algorithm = 0;
+        voice.ops[0].level = 99;
+        voice.nops[0].level = 99;
+        Part part;
+        prepareDry(part);
+        part.setLaneWidth(lanes, 1);
+        for (int k = 0; k < 6; ++k)
+            part.noteOn(48 + 5 * k, 127, voice, part.partParams);
+        renderVoices(part, voice, 9600);
+        const float voiced = part.opLevel[0];
+        const float unvoiced = part.opLevel[8];
+        ASSERT_GT(voiced, 0.5f);
+        ASSERT_GT(unvoiced, 0.5f);
+
+        voice.ops[0].level = 79;  // 15 dB down
+        voice.nops[0].level = 91; // 6 dB down
+        renderVoices(part, voice, 256);
+        EXPECT_NEAR(part.opLevel[0] / voiced, dbToGain(-15.0f), 1e-4f) << lanes << " lanes";
+        EXPECT_NEAR(part.opLevel[8] / unvoiced, dbToGain(-6.0f), 1e-4f) << lanes << " lanes";
+
+        // Velocity sensitivity 7 at full velocity costs nothing; the right-hand level scaling
+        // above the break point takes the higher keys down, so the loudest voice stays.
+        voice.ops[0].ampVel = 7;
+        renderVoices(part, voice, 256);
+        EXPECT_NEAR(part.opLevel[0] / voiced, dbToGain(-15.0f), 1e-4f) << lanes << " lanes";
+        voice.ops[0].breakPoint = 0;
+        voice.ops[0].rightDepth = 99;
+        voice.ops[0].rightCurve = 0;
+        renderVoices(part, voice, 256);
+        EXPECT_LT(part.opLevel[0] / voiced, dbToGain(-16.0f)) << lanes << " lanes";
+    }
+}
+
 } // namespace
+

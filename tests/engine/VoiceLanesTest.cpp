@@ -256,6 +256,8 @@ TEST(VoiceLanes, VoiceStateMatchesAfterRendering)
         std::vector<float> left(300), right(300);
         a.render(left.data(), right.data(), 300, voice, nullptr);
         b.render(left.data(), right.data(), 300, voice, nullptr);
+        // The lanes hold part of the voices' state from one call to the next.
+        b.syncVoices();
         for (int v = 0; v < 5; ++v)
         {
             const PartVoice& x = a.voices[v];
@@ -276,6 +278,61 @@ TEST(VoiceLanes, VoiceStateMatchesAfterRendering)
         }
         for (int j = 0; j < 16; ++j)
             EXPECT_NEAR(a.opLevel[j], b.opLevel[j], 1e-6f);
+    }
+}
+
+// The lanes keep their voices' state from one render call to the next and write it back when
+// the voices' records are needed (a note, a reset, a reader). Writing it back after any block,
+// or never, must give the same samples, and so must the voice-by-voice loop, through new notes
+// that join the sounding voices, releases that end some, and a hard reset.
+TEST(VoiceLanes, StateHeldBetweenCallsChangesNothing)
+{
+    const VoiceData voice = laneVoice(11, FormSet::mixed, true);
+    const Fseq fseq = movingSequence();
+    for (int lanes : laneWidths())
+    {
+        Part parts[3];
+        for (Part& p : parts)
+        {
+            part_rig::prepareDry(p);
+            p.partParams.filter = true;
+            p.partParams.fseq = true;
+            p.partParams.fseqSmooth = true;
+            for (int k = 0; k < 9; ++k)
+                p.noteOn(36 + 4 * k, 60 + 5 * k, voice, p.partParams);
+        }
+        parts[0].setLaneWidth(1);
+        parts[1].setLaneWidth(lanes, 1);
+        parts[2].setLaneWidth(lanes, 1);
+        std::vector<float> out[3][2];
+        std::vector<float> left(100), right(100);
+        for (int block = 0; block < 120; ++block)
+        {
+            const int n = 17 + (block * 37) % 83; // odd lengths: steps of every size
+            for (int p = 0; p < 3; ++p)
+            {
+                Part& part = parts[p];
+                if (block == 30)
+                    part.noteOn(90, 127, voice, part.partParams); // joins the sounding voices
+                if (block == 50 || block == 70)
+                    part.noteOff(36 + 4 * (block / 20), part.partParams);
+                if (block == 100)
+                    part.resetVoices();
+                if (block == 101)
+                    part.noteOn(50, 100, voice, part.partParams);
+                part.render(left.data(), right.data(), n, voice, &fseq);
+                if (p == 2)
+                    part.syncVoices();
+                out[p][0].insert(out[p][0].end(), left.begin(), left.begin() + n);
+                out[p][1].insert(out[p][1].end(), right.begin(), right.begin() + n);
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < out[0][c].size(); ++i)
+            {
+                ASSERT_EQ(out[1][c][i], out[0][c][i]) << lanes << " lanes, sample " << i;
+                ASSERT_EQ(out[2][c][i], out[0][c][i]) << lanes << " lanes, sample " << i;
+            }
     }
 }
 
