@@ -217,6 +217,11 @@ private:
                               const Fseq* seq, const PartParams& params);
     void renderVoicesInLanes(float* left, float* right, int n, const VoiceData& voice,
                              const Fseq* seq, const PartParams& params);
+    // One voice through its control steps for n samples, its gains into meters (the largest
+    // per operator) while it still sounds.
+    void renderOneVoice(PartVoice& v, float* left, float* right, int n, const VoiceData& voice,
+                        const Fseq* seq, const PartParams& params, ControlShared& shared,
+                        float* meters);
 
     int laneWidth = 1;
     // The groups of voices whose state the lanes hold, from the render call that loaded them

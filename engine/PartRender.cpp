@@ -265,26 +265,28 @@ void Part::renderVoicesOneByOne(float* left, float* right, int n, const VoiceDat
     prepareControl(shared, voice, params);
     float meters[16] = {};
     for (PartVoice& v : voices)
-    {
-        if (!v.active)
-            continue;
-        for (int s = 0; s < n; s += controlStep)
-        {
-            const int k = std::min(controlStep, n - s);
-            const float dt = static_cast<float>(k) / sampleRate;
-            if (!(shared.dt == dt))
-                setControlStep(shared, dt);
-            updateVoiceControl(v, voice, seq, params, shared);
-            renderVoice(v, voice, params, left + s, right + s, k);
-            if (!v.active)
-                break;
-        }
-        if (!v.active)
-            continue;
-        for (int j = 0; j < 16; ++j)
-            meters[j] = std::max(meters[j], v.opGain[j]);
-    }
+        if (v.active)
+            renderOneVoice(v, left, right, n, voice, seq, params, shared, meters);
     std::memcpy(opLevel, meters, sizeof(opLevel));
+}
+
+void Part::renderOneVoice(PartVoice& v, float* left, float* right, int n, const VoiceData& voice,
+                          const Fseq* seq, const PartParams& params, ControlShared& shared,
+                          float* meters)
+{
+    for (int s = 0; s < n; s += controlStep)
+    {
+        const int k = std::min(controlStep, n - s);
+        const float dt = static_cast<float>(k) / sampleRate;
+        if (!(shared.dt == dt))
+            setControlStep(shared, dt);
+        updateVoiceControl(v, voice, seq, params, shared);
+        renderVoice(v, voice, params, left + s, right + s, k);
+        if (!v.active)
+            return;
+    }
+    for (int j = 0; j < 16; ++j)
+        meters[j] = std::max(meters[j], v.opGain[j]);
 }
 
 void Part::storeResidentLanes()
@@ -372,23 +374,7 @@ void Part::renderVoicesInLanes(float* left, float* right, int n, const VoiceData
         {
             // Too few voices to fill the lanes: the voice-by-voice loop is faster.
             for (int c = 0; c < groupCount; ++c)
-            {
-                PartVoice& v = *group[c];
-                for (int s = 0; s < n; s += controlStep)
-                {
-                    const int k = std::min(controlStep, n - s);
-                    const float dt = static_cast<float>(k) / sampleRate;
-                    if (!(shared.dt == dt))
-                        setControlStep(shared, dt);
-                    updateVoiceControl(v, voice, seq, params, shared);
-                    renderVoice(v, voice, params, left + s, right + s, k);
-                    if (!v.active)
-                        break;
-                }
-                if (v.active)
-                    for (int j = 0; j < 16; ++j)
-                        meters[j] = std::max(meters[j], v.opGain[j]);
-            }
+                renderOneVoice(*group[c], left, right, n, voice, seq, params, shared, meters);
             continue;
         }
 
