@@ -278,10 +278,18 @@ TEST_F(FseqPageTest, ExportAsksBeforeReplacingTheFileReallyWritten)
     EXPECT_EQ(asked, existing);
     EXPECT_EQ(existing.loadFileAsString(), "old");
 
+    // Another extension chosen: the question is about the .syx file written in its place.
+    asked = juce::File();
+    ASSERT_TRUE(dir.getChildFile("abc.txt").replaceWithText("text"));
+    page.saveChosenFile(dir.getChildFile("abc.txt"));
+    EXPECT_EQ(asked, existing);
+    EXPECT_EQ(existing.loadFileAsString(), "old");
+
     answer = true;
-    page.saveChosenFile(dir.getChildFile("abc"));
+    page.saveChosenFile(dir.getChildFile("abc.txt"));
     EXPECT_EQ(existing.getSize(), 32 + 128 * 50 + 11);
     EXPECT_EQ(dir.getChildFile("abc").loadFileAsString(), "other");
+    EXPECT_EQ(dir.getChildFile("abc.txt").loadFileAsString(), "text");
     EXPECT_EQ(status(), "Fseq saved: abc.syx");
 }
 
