@@ -236,6 +236,9 @@ void FseqView::paintGrid(juce::Graphics& g)
 
 void FseqView::paintLive(juce::Graphics& g)
 {
+    // Held to the end: the readout indexes the frames, which a host thread restoring a state
+    // may replace as soon as the lock is let go.
+    const juce::ScopedLock hold(processor.stateLock);
     const int n = frameCount();
     if (n == 0)
         return;
@@ -305,22 +308,29 @@ void FseqView::mouseMove(const juce::MouseEvent& e)
 
 void FseqView::mouseDown(const juce::MouseEvent& e)
 {
-    const int n = frameCount();
-    if (n == 0)
-        return;
-    const int frame = frameAtX(e.position.x);
+    int n = 0, frame = 0, ownStart = 0, ownEnd = 0;
+    float pixelsPerFrame = 0.0f;
+    {
+        // The sequence is read under the lock, but the parameters are written after it is let
+        // go: a host notification must never run while the lock is held.
+        const juce::ScopedLock hold(processor.stateLock);
+        n = frameCount();
+        if (n == 0)
+            return;
+        frame = frameAtX(e.position.x);
+        pixelsPerFrame = plotWidth() / static_cast<float>(juce::jmax(n - 1, 1));
+        ownStart = processor.currentFseq.loopStart;
+        ownEnd = processor.currentFseq.loopEnd;
+    }
     const float start = readParam("fseq_lp_start");
     const float end = readParam("fseq_lp_end");
-    const float pixelsPerFrame = plotWidth() / static_cast<float>(juce::jmax(n - 1, 1));
 
     // The first press on a sequence that plays its own loop takes that loop over as the part's.
     if (static_cast<int>(readParam("fseq_loop")) == 0)
     {
-        const juce::ScopedLock hold(processor.stateLock);
-        const auto& own = processor.currentFseq;
         processor.setParameterPlain("fseq_loop", 2.0f);
-        processor.setParameterPlain("fseq_lp_start", static_cast<float>(own.loopStart));
-        processor.setParameterPlain("fseq_lp_end", static_cast<float>(own.loopEnd));
+        processor.setParameterPlain("fseq_lp_start", static_cast<float>(ownStart));
+        processor.setParameterPlain("fseq_lp_end", static_cast<float>(ownEnd));
     }
 
     // The edges are judged by the values of before that copy; the start edge wins a tie.
@@ -337,9 +347,13 @@ void FseqView::mouseDown(const juce::MouseEvent& e)
 
 void FseqView::mouseDrag(const juce::MouseEvent& e)
 {
-    if (frameCount() == 0)
-        return;
-    const int frame = frameAtX(e.position.x);
+    int frame = 0;
+    {
+        const juce::ScopedLock hold(processor.stateLock);
+        if (frameCount() == 0)
+            return;
+        frame = frameAtX(e.position.x);
+    }
     if (dragMode == 0)
     {
         const int end = static_cast<int>(readParam("fseq_lp_end"));

@@ -197,20 +197,9 @@ Fseq FseqPage::makeGeneratorFseq(const juce::String& vowelsText, const juce::Str
     auto fseq = makeVowelFseq(vowels.substring(0, 8).toStdString(), vowels.toStdString(), seconds,
                               pitch, formantScale, breath);
 
-    const int count = static_cast<int>(fseq.frames.size());
-    if (count > Fseq::maxFrames)
-    {
+    // A sequence holds at most 512 frames: a longer one is cut, and its loop pulled inside.
+    if (fseq.frames.size() > static_cast<size_t>(Fseq::maxFrames))
         fseq.frames.resize(static_cast<size_t>(Fseq::maxFrames));
-        // The loop holds the last vowel; after the cut it keeps its length and ends on the last
-        // frame that remains, instead of shrinking to that one frame.
-        const int last = Fseq::maxFrames - 1;
-        if (fseq.loopEnd > last)
-        {
-            const int length = juce::jmax(0, fseq.loopEnd - fseq.loopStart);
-            fseq.loopEnd = last;
-            fseq.loopStart = juce::jmax(0, last - length);
-        }
-    }
     const int lastFrame = juce::jmax(0, static_cast<int>(fseq.frames.size()) - 1);
     fseq.loopEnd = juce::jmin(fseq.loopEnd, lastFrame);
     fseq.loopStart = juce::jmin(fseq.loopStart, fseq.loopEnd);

@@ -50,11 +50,11 @@ juce::File defaultSyxFile(const juce::String& name, const juce::String& fallback
 
 juce::File syxTarget(const juce::File& chosen)
 {
-    if (chosen.getFileName().endsWithIgnoreCase(".syx"))
+    // A .syx extension typed in another case is kept as typed; any other extension gives way
+    // to .syx ("abc.txt" writes "abc.syx"), and a name without one gets it.
+    if (chosen.hasFileExtension(".syx"))
         return chosen;
-    // Appended rather than swapped for another extension, so a name with a dot in it
-    // ("Vox 1.2") is kept whole.
-    return chosen.getSiblingFile(chosen.getFileName() + ".syx");
+    return chosen.withFileExtension(".syx");
 }
 
 bool writeSyxFile(const juce::File& target, const std::vector<std::uint8_t>& bytes)

@@ -25,8 +25,9 @@ juce::File documentsFolder();
 // with the legal form of name plus ".syx".
 juce::File defaultSyxFile(const juce::String& name, const juce::String& fallback);
 
-// The file an export really writes for the file chosen in a save dialog: the chosen file when
-// its name ends in .syx (any case), otherwise the chosen name with ".syx" appended.
+// The file an export really writes for the file chosen in a save dialog: the chosen file with
+// its extension set to .syx ("abc.txt" and "abc" both give "abc.syx"); an extension that is
+// already .syx in any case is kept.
 juce::File syxTarget(const juce::File& chosen);
 
 // Replaces the file's content with bytes; false when nothing could be written (then the old

@@ -3,8 +3,10 @@
 // text it shows must come from one state or the other, never from freed or half-replaced data;
 // under the address sanitizer a read outside the processor's lock shows up as a use after free.
 #include "AlgoView.h"
+#include "EditorTestSupport.h"
 #include "EgModel.h"
 #include "EgView.h"
+#include "FseqPage.h"
 #include "FseqView.h"
 #include "MessagePump.h"
 #include "MorvaneEditor.h"
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -40,6 +43,65 @@ qarv::zoxt::Fseq sequenceOf(const char* name, int frames)
         frame.voicedLevel[0] = 90;
     return fseq;
 }
+
+// Draws as the software renderer does, but runs an action at the first fill of a paint: the
+// moment a host thread might get to run in the middle of it.
+class FirstFillHook : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    FirstFillHook(const juce::Image& image, std::function<void()> action)
+        : juce::LowLevelGraphicsSoftwareRenderer(image), atFirstFill(std::move(action))
+    {
+    }
+
+    void fillRect(const juce::Rectangle<int>& r, bool replace) override
+    {
+        runOnce();
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
+    }
+
+    void fillRect(const juce::Rectangle<float>& r) override
+    {
+        runOnce();
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r);
+    }
+
+private:
+    void runOnce()
+    {
+        if (auto action = std::exchange(atFirstFill, nullptr))
+            action();
+    }
+
+    std::function<void()> atFirstFill;
+};
+
+// Counts the host notifications of parameter changes, and those among them that came while the
+// processor's lock was held: another thread cannot take it then.
+struct LockWatch : juce::AudioProcessorListener
+{
+    explicit LockWatch(MorvaneProcessor& p) : processor(p) { processor.addListener(this); }
+    ~LockWatch() override { processor.removeListener(this); }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
+    {
+        ++notifications;
+        bool free = false;
+        std::thread other([&] {
+            free = processor.stateLock.tryEnter();
+            if (free)
+                processor.stateLock.exit();
+        });
+        other.join();
+        if (!free)
+            ++underLock;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    MorvaneProcessor& processor;
+    int notifications = 0;
+    int underLock = 0;
+};
 
 // A state with its own preset name, voice and sequence.
 juce::MemoryBlock stateWith(MorvaneProcessor& processor, const Look& look)
@@ -212,5 +274,115 @@ TEST(EditorCrossThread, ViewsWaitForAStateRestoreBeforeReadingTheVoiceOrSequence
         view->createComponentSnapshot(view->getLocalBounds());
         EXPECT_TRUE(released.load());
         host.join();
+    }
+}
+
+// The readout of the frame under the mouse indexes the sequence's frames. A host thread that
+// replaces the sequence while the readout is painted must wait for it: run in the middle of the
+// paint, it finds the lock taken, and the readout shows the frame the paint began with. Without
+// the lock the readout indexes a sequence of one frame past its end (which the address
+// sanitizer reports) and shows what lies behind it.
+TEST(EditorCrossThread, TheHoverReadoutReadsTheSequenceItsPaintBeganWith)
+{
+    using namespace qarv::zoxt::ui;
+    MorvaneProcessor processor;
+    auto fseq = sequenceOf("Hover Sequence", 64);
+    for (size_t i = 0; i < fseq.frames.size(); ++i)
+    {
+        fseq.frames[i].pitch = 100.0f + static_cast<float>(i);
+        fseq.frames[i].voicedFreq[0] = 300.0f + static_cast<float>(i);
+        fseq.frames[i].voicedFreq[1] = 600.0f + static_cast<float>(i);
+    }
+    // The sequence's own loop is shown (and filled) before the readout is drawn.
+    fseq.loopStart = 10;
+    fseq.loopEnd = 60;
+    processor.setFseq(fseq, {});
+    processor.setParameterPlain("fseq_loop", 0.0f);
+
+    FseqView view(processor);
+    view.setSize(400, 200);
+    view.mouseMove(editortest::mouseAt(view, {view.xOfFrame(1.0f), 60.0f}));
+    ASSERT_EQ(view.getHoverFrame(), 1);
+
+    const auto paintLive = [&](std::function<void()> atFirstFill) {
+        juce::Image image(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        FirstFillHook context(image, std::move(atFirstFill));
+        {
+            juce::Graphics g(context);
+            view.paintLive(g);
+        }
+        return image;
+    };
+    const auto undisturbed = paintLive({});
+    const auto disturbed = paintLive([&] {
+        std::thread host([&] {
+            if (processor.stateLock.tryEnter())
+            {
+                processor.currentFseq = sequenceOf("Short", 1);
+                processor.stateLock.exit();
+            }
+        });
+        host.join();
+    });
+
+    // The readout strip along the top right.
+    const int w = view.getWidth();
+    int inked = 0, differing = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = w / 3; x < w; ++x)
+        {
+            inked += undisturbed.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+            differing += undisturbed.getPixelAt(x, y) != disturbed.getPixelAt(x, y) ? 1 : 0;
+        }
+    EXPECT_GT(inked, 0) << "the readout is drawn";
+    EXPECT_EQ(differing, 0) << "the readout shows the frame the paint began with";
+}
+
+// A host notified of a parameter change may call back into the processor from another thread
+// and wait for it there; a notification sent while the processor's lock is held could deadlock.
+// The loop drags and the page's sequence actions read under the lock and write after it.
+TEST(EditorCrossThread, ParameterWritesNotifyTheHostOutsideTheProcessorLock)
+{
+    using namespace qarv::zoxt::ui;
+    MorvaneProcessor processor;
+    auto fseq = sequenceOf("Loop Sequence", 100);
+    fseq.loopStart = 10;
+    fseq.loopEnd = 60;
+    processor.setFseq(fseq, {});
+
+    FseqView view(processor);
+    view.setSize(1028, 300);
+    const auto at = [&](int frame) {
+        return juce::Point<float>(view.xOfFrame(static_cast<float>(frame)), 100.0f);
+    };
+    const auto pressAndDrag = [&](int from, int to) {
+        view.mouseDown(editortest::mouseAt(view, at(from)));
+        view.mouseDrag(editortest::mouseAt(view, at(to), at(from)));
+    };
+
+    FseqPage page(processor);
+    page.refresh();
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"first press takes the sequence's loop over",
+         [&] {
+             processor.setParameterPlain("fseq_loop", 0.0f);
+             pressAndDrag(30, 40);
+         }},
+        {"start edge dragged", [&] { pressAndDrag(30, 20); }},
+        {"end edge dragged", [&] { pressAndDrag(40, 70); }},
+        {"vowel sequence created", [&] { page.createVowelFseq(); }},
+        {"factory sequence chosen",
+         [&] { page.getSourceBox().setSelectedItemIndex(1, juce::sendNotificationSync); }},
+    };
+    for (const auto& c : cases)
+    {
+        LockWatch watch(processor);
+        c.act();
+        EXPECT_GT(watch.notifications, 0) << c.what;
+        EXPECT_EQ(watch.underLock, 0) << c.what;
     }
 }

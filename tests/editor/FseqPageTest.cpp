@@ -140,12 +140,17 @@ TEST_F(FseqPageTest, GeneratorClampsItsNumbers)
         int voice;
         float wantedPitch;
         size_t wantedFrames; // for five vowels
+        int loopStart, loopEnd;
     };
+    // The last vowel loops. A sequence cut to 512 frames keeps what is left of that loop: the
+    // frames from its start on (103 frames a vowel), or only the last frame when the whole loop
+    // was cut away (252 frames a vowel).
     const Case cases[] = {
-        {"20", "0.4", 1, 50.0f, 250},    {"9999", "0.4", 1, 600.0f, 250},
-        {"9999", "0.4", 2, 1080.0f, 250}, {"130", "0.4", 2, 234.0f, 250},
-        {"abc", "0.4", 1, 50.0f, 250},   {"130", "0", 1, 130.0f, 30},
-        {"130", "", 1, 130.0f, 30},      {"130", "5", 1, 130.0f, 512},
+        {"20", "0.4", 1, 50.0f, 250, 200, 249},     {"9999", "0.4", 1, 600.0f, 250, 200, 249},
+        {"9999", "0.4", 2, 1080.0f, 250, 200, 249}, {"130", "0.4", 2, 234.0f, 250, 200, 249},
+        {"abc", "0.4", 1, 50.0f, 250, 200, 249},    {"130", "0", 1, 130.0f, 30, 24, 29},
+        {"130", "", 1, 130.0f, 30, 24, 29},         {"130", "5", 1, 130.0f, 512, 511, 511},
+        {"130", "2", 1, 130.0f, 512, 511, 511},     {"130", "0.82", 1, 130.0f, 512, 412, 511},
     };
     for (const auto& c : cases)
     {
@@ -153,6 +158,8 @@ TEST_F(FseqPageTest, GeneratorClampsItsNumbers)
         ASSERT_FALSE(fseq.frames.empty()) << c.pitch << " " << c.seconds;
         EXPECT_NEAR(fseq.frames[0].pitch, c.wantedPitch, 0.01f) << c.pitch << " " << c.voice;
         EXPECT_EQ(fseq.frames.size(), c.wantedFrames) << c.seconds;
+        EXPECT_EQ(fseq.loopStart, c.loopStart) << c.seconds;
+        EXPECT_EQ(fseq.loopEnd, c.loopEnd) << c.seconds;
     }
 
     // The high voice moves the formants up; breath brings the noise bands in.
@@ -170,16 +177,6 @@ TEST_F(FseqPageTest, GeneratorClampsItsNumbers)
     // Blank vowels make nothing; the name is the first eight vowels.
     EXPECT_TRUE(FseqPage::makeGeneratorFseq("  ", "130", "0.4", 1, 1).frames.empty());
     EXPECT_EQ(FseqPage::makeGeneratorFseq(" aeiouaeiou ", "130", "0.05", 1, 1).name, "aeiouaei");
-}
-
-TEST_F(FseqPageTest, ACutSequenceKeepsItsLoopInsideAndItsLength)
-{
-    // Five vowels of two seconds: 1260 frames, the last vowel (252 frames) looping.
-    const auto fseq = FseqPage::makeGeneratorFseq("aeiou", "130", "2", 1, 1);
-    ASSERT_EQ(fseq.frames.size(), 512u);
-    EXPECT_EQ(fseq.loopEnd, 511);
-    EXPECT_EQ(fseq.loopStart, 511 - 251);
-    EXPECT_EQ(fseq.loopMode, 1);
 }
 
 TEST_F(FseqPageTest, TextBoxesRefuseWhatTheyCannotRead)
@@ -281,10 +278,18 @@ TEST_F(FseqPageTest, ExportAsksBeforeReplacingTheFileReallyWritten)
     EXPECT_EQ(asked, existing);
     EXPECT_EQ(existing.loadFileAsString(), "old");
 
+    // Another extension chosen: the question is about the .syx file written in its place.
+    asked = juce::File();
+    ASSERT_TRUE(dir.getChildFile("abc.txt").replaceWithText("text"));
+    page.saveChosenFile(dir.getChildFile("abc.txt"));
+    EXPECT_EQ(asked, existing);
+    EXPECT_EQ(existing.loadFileAsString(), "old");
+
     answer = true;
-    page.saveChosenFile(dir.getChildFile("abc"));
+    page.saveChosenFile(dir.getChildFile("abc.txt"));
     EXPECT_EQ(existing.getSize(), 32 + 128 * 50 + 11);
     EXPECT_EQ(dir.getChildFile("abc").loadFileAsString(), "other");
+    EXPECT_EQ(dir.getChildFile("abc.txt").loadFileAsString(), "text");
     EXPECT_EQ(status(), "Fseq saved: abc.syx");
 }
 

@@ -172,6 +172,24 @@ TEST_F(UtilityPageTest, ExportWritesTheEditVoiceAsAVoiceBulk)
     EXPECT_EQ(written.loadFileAsString(), "keep");
 }
 
+TEST_F(UtilityPageTest, ExportWritesTheChosenNameWithTheSyxExtension)
+{
+    processor.setVoice(voiceNamed("Choir", 3, 2));
+    // The name returned by the save dialog, and the file written for it.
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc.txt", "abc.syx"},   {"abc", "abc.syx"},         {"abc.syx", "abc.syx"},
+        {"Loud.SYX", "Loud.SYX"}, {"Vox 1.2", "Vox 1.syx"},   {"take.", "take.syx"},
+    };
+    for (const auto& [chosen, written] : cases)
+    {
+        ASSERT_TRUE(dir.deleteRecursively() && dir.createDirectory());
+        page.saveChosenFile(dir.getChildFile(chosen));
+        EXPECT_EQ(dir.getChildFile(written).getSize(), 619) << chosen;
+        EXPECT_EQ(dir.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1) << chosen;
+        EXPECT_EQ(status(), juce::String("Voice saved: ") + written) << chosen;
+    }
+}
+
 TEST_F(UtilityPageTest, ExportOffersALegalNameInTheDocumentsFolder)
 {
     const std::pair<const char*, const char*> cases[] = {
