@@ -4,9 +4,6 @@ namespace qarv::manual
 {
 namespace
 {
-constexpr int contentsTop = 64;
-constexpr int topLevelPitch = 36;
-constexpr int entryPitch = 28;
 constexpr int headingMargin = 24;  // a heading chosen in the contents sits this far below the top
 constexpr int currentSlack = 40;   // a heading this close below the top already counts as current
 constexpr int pageOverlap = 60;    // successive pages overlap by this much
@@ -16,11 +13,20 @@ constexpr juce::uint8 overlayAlpha = 251;
 ManualView::ManualView(std::map<juce::String, juce::String> documents,
                        std::function<juce::Image(const juce::String&)> loadImage, Theme t,
                        const juce::String& systemLanguage)
-    : theme(t), docs(std::move(documents)), page(t, std::move(loadImage))
+    : theme(t), docs(std::move(documents)), page(t, std::move(loadImage)), contentsList(t)
 {
     viewport.setViewedComponent(&page, false);
     viewport.setScrollBarsShown(true, false);
+    // The keys stay with the view after a click in the page: the viewport's own page keys
+    // would move without the overlap.
+    viewport.setWantsKeyboardFocus(false);
+    viewport.onMoved = [this] { showCurrentEntry(); };
     addAndMakeVisible(viewport);
+
+    contentsViewport.setViewedComponent(&contentsList, false);
+    contentsViewport.setScrollBarsShown(true, false);
+    contentsViewport.setWantsKeyboardFocus(false);
+    addAndMakeVisible(contentsViewport);
 
     for (auto* button : {&enButton, &esButton, &closeButton})
     {
@@ -43,7 +49,11 @@ ManualView::ManualView(std::map<juce::String, juce::String> documents,
     setLanguage(systemLanguage.startsWithIgnoreCase("es") && docs.count("es") != 0 ? "es" : "en");
 }
 
-ManualView::~ManualView() = default;
+ManualView::~ManualView()
+{
+    // The page and the list go before the viewport: nothing may report to them meanwhile.
+    viewport.onMoved = nullptr;
+}
 
 void ManualView::setLanguage(const juce::String& lang)
 {
@@ -55,16 +65,19 @@ void ManualView::setLanguage(const juce::String& lang)
     page.blocks = parseMarkdown(text);
     page.layout(page.getWidth());
 
-    contents.clear();
+    std::vector<ContentsEntry> contents;
     for (size_t i = 0; i < page.blocks.size(); ++i)
     {
         const auto& block = page.blocks[i];
         if (block.type == MarkdownBlock::Heading1 || block.type == MarkdownBlock::Heading2)
             contents.push_back({plainText(block.spans), i, block.type == MarkdownBlock::Heading1});
     }
+    contentsList.setEntries(std::move(contents));
 
     resized();
     viewport.setViewPosition(0, 0);
+    contentsViewport.setViewPosition(0, 0);
+    showCurrentEntry();
     repaint();
 }
 
@@ -82,22 +95,22 @@ void ManualView::resized()
     // Laying out may have shown or hidden the scroll bar, which changes the width to fill.
     if (page.getWidth() != viewport.getMaximumVisibleWidth())
         page.layout(viewport.getMaximumVisibleWidth());
-    layoutContents();
+
+    // A column narrower than the rows cuts them at its edge; the list scrolls only vertically.
+    contentsList.setSize(cw, contentsList.getHeight());
+    contentsViewport.setBounds(0, 0, cw, juce::jmax(h, 0));
+    // The headings moved with the new width.
+    showCurrentEntry();
 }
 
-void ManualView::layoutContents()
+void ManualView::showCurrentEntry()
 {
-    contentsRects.assign(contents.size(), {});
-    int y = contentsTop;
-    for (size_t k = 0; k < contents.size(); ++k)
-    {
-        contentsRects[k] = {0, y - 2, contentsWidth, entryPitch};
-        y += contents[k].topLevel ? topLevelPitch : entryPitch;
-    }
+    contentsList.setCurrent(currentEntry());
 }
 
 size_t ManualView::currentEntry() const
 {
+    const auto& contents = contentsList.getEntries();
     const int limit = viewport.getViewPositionY() + currentSlack;
     size_t current = 0;
     for (size_t k = 0; k < contents.size(); ++k)
@@ -115,41 +128,30 @@ void ManualView::paint(juce::Graphics& g)
     const int h = getHeight();
     const int cw = juce::jmin(getWidth(), contentsWidth);
     g.fillAll(theme.background.withAlpha(overlayAlpha));
+    // The contents column; its list draws the entries over it.
     g.setColour(theme.panel);
     g.fillRect(0, 0, cw, h);
-
-    // The entries stand where layoutContents put them (on every resize and language change).
-    const size_t current = currentEntry();
-    for (size_t k = 0; k < contents.size() && k < contentsRects.size(); ++k)
-    {
-        const auto& entry = contents[k];
-        const bool isCurrent = k == current;
-        g.setColour(isCurrent ? theme.accent : entry.topLevel ? theme.text : theme.textDim);
-        g.setFont(juce::Font(entry.topLevel ? 16.0f : 14.0f,
-                             entry.topLevel || isCurrent ? juce::Font::bold : juce::Font::plain));
-        g.drawFittedText(entry.title, 18, contentsRects[k].getY() + 2, 200, 26,
-                         juce::Justification::centredLeft, 1);
-    }
 }
 
 void ManualView::scrollTo(int y)
 {
+    // The viewport reports the move, and the contents highlight follows.
     viewport.setViewPosition(0, y);
-    repaint();
 }
 
 void ManualView::mouseDown(const juce::MouseEvent& e)
 {
+    // The list lets clicks through to here; where it is scrolled decides the entry.
     const auto position = e.getEventRelativeTo(this).getPosition();
-    for (size_t k = 0; k < contentsRects.size() && k < contents.size(); ++k)
-    {
-        if (!contentsRects[k].contains(position))
-            continue;
-        const auto index = contents[k].blockIndex;
-        const int top = index < page.blockY.size() ? static_cast<int>(page.blockY[index]) : 0;
-        scrollTo(juce::jmax(top - headingMargin, 0));
+    if (!contentsViewport.getBounds().contains(position))
         return;
-    }
+    const int k = contentsList.entryAt(contentsList.getLocalPoint(this, position));
+    const auto& contents = contentsList.getEntries();
+    if (k < 0 || static_cast<size_t>(k) >= contents.size())
+        return;
+    const auto index = contents[static_cast<size_t>(k)].blockIndex;
+    const int top = index < page.blockY.size() ? static_cast<int>(page.blockY[index]) : 0;
+    scrollTo(juce::jmax(top - headingMargin, 0));
 }
 
 bool ManualView::keyPressed(const juce::KeyPress& key)
@@ -178,21 +180,26 @@ bool ManualView::keyPressed(const juce::KeyPress& key)
     return false;
 }
 
-bool ManualView::viewportUses(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+bool ManualView::viewportUses(juce::Viewport& port, const juce::MouseEvent& e,
+                              const juce::MouseWheelDetails& wheel)
 {
     const auto mods = e.mods;
     if (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
         return false;
-    // The page scrolls only vertically, and only when it is taller than the view.
-    return wheel.deltaY != 0.0f && viewport.getVerticalScrollBar().isVisible();
+    // Both scroll only vertically, and only when their content is taller than they are.
+    return wheel.deltaY != 0.0f && port.getVerticalScrollBar().isVisible();
 }
 
 void ManualView::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (!viewportUses(e, wheel))
-        return;
-    viewport.mouseWheelMove(e.getEventRelativeTo(&viewport), wheel);
-    repaint();
+    // Over a contents column too short for its entries the wheel scrolls the column; anywhere
+    // else that reaches the view it scrolls the page.
+    const auto position = e.getEventRelativeTo(this).getPosition();
+    const bool overColumn = contentsViewport.getBounds().contains(position)
+                            && contentsViewport.getVerticalScrollBar().isVisible();
+    auto& port = overColumn ? contentsViewport : static_cast<juce::Viewport&>(viewport);
+    if (viewportUses(port, e, wheel))
+        port.mouseWheelMove(e.getEventRelativeTo(&port), wheel);
 }
 
 } // namespace qarv::manual

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ManualContents.h"
 #include "ManualPage.h"
 #include "ManualTheme.h"
 
@@ -12,20 +13,14 @@
 namespace qarv::manual
 {
 
-// One line of the contents column: a chapter (top level) or a section heading of the page.
-struct ContentsEntry
-{
-    juce::String title;
-    size_t blockIndex = 0;
-    bool topLevel = false;
-};
-
 // The manual overlay: a contents column on the left, the scrolling page on the right, and
-// "EN", "ES" and "×" at the top right. Message thread only.
+// "EN", "ES" and "×" at the top right. The keys stay with the view whatever is clicked: its own
+// page keys overlap, and the contents highlight follows every way of scrolling. Message thread
+// only.
 class ManualView : public juce::Component
 {
 public:
-    static constexpr int contentsWidth = 230;
+    static constexpr int contentsWidth = ContentsList::width;
 
     // systemLanguage: the user's language code; the manual opens in Spanish when it is "es"
     // (any case) and there is a Spanish text, else in English.
@@ -50,29 +45,47 @@ public:
     std::function<void()> onClose;
 
     const juce::String& getLanguage() const { return language; }
-    const std::vector<ContentsEntry>& getContents() const { return contents; }
-    const std::vector<juce::Rectangle<int>>& getContentsRects() const { return contentsRects; }
+    const std::vector<ContentsEntry>& getContents() const { return contentsList.getEntries(); }
+    // Each entry's clickable row, in view coordinates while the column is not scrolled.
+    const std::vector<juce::Rectangle<int>>& getContentsRects() const
+    {
+        return contentsList.getRows();
+    }
     juce::Viewport& getViewport() { return viewport; }
+    juce::Viewport& getContentsViewport() { return contentsViewport; }
     Page& getPage() { return page; }
     juce::TextButton& getEnButton() { return enButton; }
     juce::TextButton& getEsButton() { return esButton; }
     juce::TextButton& getCloseButton() { return closeButton; }
 
 private:
-    // The clickable rectangle of each contents entry and the y of its text.
-    void layoutContents();
-    // Whether the viewport scrolls with this wheel event. What it cannot use it hands to its
+    // A viewport that tells whenever its view moved, whatever moved it: the view's keys, the
+    // wheel over the text, the scroll bar or a contents entry.
+    struct PageViewport : juce::Viewport
+    {
+        std::function<void()> onMoved;
+        void visibleAreaChanged(const juce::Rectangle<int>&) override
+        {
+            if (onMoved)
+                onMoved();
+        }
+    };
+
+    void showCurrentEntry();
+    // Whether a viewport scrolls with this wheel event. What it cannot use it hands to its
     // parent, this view, so forwarding that would bounce between the two for ever.
-    bool viewportUses(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+    static bool viewportUses(juce::Viewport& port, const juce::MouseEvent& e,
+                             const juce::MouseWheelDetails& wheel);
 
     Theme theme;
     std::map<juce::String, juce::String> docs;
     juce::String language{"en"};
-    juce::Viewport viewport;
+    PageViewport viewport;
     Page page;
+    // The contents column scrolls its list when the view is too short to show it whole.
+    juce::Viewport contentsViewport;
+    ContentsList contentsList;
     juce::TextButton enButton{"EN"}, esButton{"ES"}, closeButton{juce::String::fromUTF8("\xc3\x97")};
-    std::vector<ContentsEntry> contents;
-    std::vector<juce::Rectangle<int>> contentsRects;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ManualView)
 };

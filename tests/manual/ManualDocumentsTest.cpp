@@ -1,6 +1,7 @@
 // The manual as it is compiled into the program: both texts in the outline the viewer's
 // contents rely on, every picture they show present and decodable, and the tables that state
 // facts about the program agreeing with it.
+#include "EmbeddedManual.h"
 #include "ManualEmbedded.h"
 #include "ManualResources.h"
 #include "Markdown.h"
@@ -14,6 +15,7 @@
 #include <set>
 
 using namespace qarv::manual;
+using manualtest::embeddedDocument;
 
 namespace
 {
@@ -23,13 +25,6 @@ const juce::StringArray pictureNames{
     "keyboard.jpg",       "knob-matrix.jpg",       "operator-unvoiced.jpg", "operator-voiced.jpg",
     "overview.jpg",       "perform-page.jpg",      "play-page.jpg",         "utility-page.jpg",
     "voice-page.jpg"};
-
-std::vector<MarkdownBlock> document(const juce::String& code)
-{
-    const auto docs = embeddedDocuments();
-    const auto found = docs.find(code);
-    return found != docs.end() ? parseMarkdown(found->second) : std::vector<MarkdownBlock>();
-}
 
 // The body rows of the first table after the chapter with this title.
 std::vector<std::vector<juce::String>> tableOfChapter(const std::vector<MarkdownBlock>& blocks,
@@ -83,7 +78,7 @@ TEST(ManualDocuments, BothTextsFollowTheOutline)
 {
     for (const auto& language : languages)
     {
-        const auto blocks = document(language.code);
+        const auto blocks = embeddedDocument(language.code);
         ASSERT_FALSE(blocks.empty()) << language.code;
         std::map<int, int> count;
         bool bold = false, code = false;
@@ -123,7 +118,7 @@ TEST(ManualDocuments, ShowEveryPictureOnceInTheSameOrder)
     for (const auto& language : languages)
     {
         std::vector<juce::String> order;
-        for (const auto& block : document(language.code))
+        for (const auto& block : embeddedDocument(language.code))
             if (block.type == MarkdownBlock::Image)
             {
                 order.push_back(block.image);
@@ -189,7 +184,8 @@ TEST(ManualDocuments, ControllerTableMatchesTheControllerMap)
     for (const auto& language : languages)
     {
         std::set<int> listed;
-        for (const auto& row : tableOfChapter(document(language.code), language.midiChapter))
+        const auto blocks = embeddedDocument(language.code);
+        for (const auto& row : tableOfChapter(blocks, language.midiChapter))
             listed.insert(row.front().fromFirstOccurrenceOf("CC ", false, false).getIntValue());
         EXPECT_EQ(listed, mapped) << language.code;
     }
@@ -205,7 +201,7 @@ TEST(ManualDocuments, FactoryPresetTableMatchesTheLibrary)
     ASSERT_EQ(factory.size(), 32u);
     for (const auto& language : languages)
     {
-        const auto rows = tableOfChapter(document(language.code), language.presetChapter);
+        const auto rows = tableOfChapter(embeddedDocument(language.code), language.presetChapter);
         ASSERT_EQ(rows.size(), factory.size()) << language.code;
         for (size_t i = 0; i < rows.size(); ++i)
         {
@@ -249,7 +245,8 @@ TEST(ManualDocuments, EffectAndPlaybackTablesMatchTheParameters)
 
     for (const auto& language : languages)
     {
-        const auto effects = tableOfChapter(document(language.code), language.effectsChapter);
+        const auto blocks = embeddedDocument(language.code);
+        const auto effects = tableOfChapter(blocks, language.effectsChapter);
         for (const auto& [block, id] : effectTypes)
         {
             const auto row = std::find_if(effects.begin(), effects.end(),
@@ -258,7 +255,7 @@ TEST(ManualDocuments, EffectAndPlaybackTablesMatchTheParameters)
             EXPECT_EQ((*row)[1], choicesOf(id)) << language.code << " " << block;
         }
 
-        const auto settings = tableOfChapter(document(language.code), language.sequenceChapter);
+        const auto settings = tableOfChapter(blocks, language.sequenceChapter);
         ASSERT_EQ(settings.size(), std::size(playback)) << language.code;
         for (size_t i = 0; i < settings.size(); ++i)
         {

@@ -1,8 +1,9 @@
 // The manual's vowel recipes, done on the Fseq page as a reader would: with the choir preset
-// loaded, type the letters and numbers the manual gives, pick the voice and breath, click
-// Create Fseq. What the manual promises must then hold: the sequence fits into its 512 frames
-// with its last letter whole and looping while the keys are held, playback is on, and the page
-// names the sequence as its own.
+// loaded, type into the fields exactly what the recipe in each language writes for them, pick
+// the voice and breath, click Create Fseq. What the manual promises must then hold: the
+// sequence fits into its 512 frames with its last letter whole and looping while the keys are
+// held, playback is on, and the page names the sequence as its own.
+#include "EmbeddedManual.h"
 #include "FseqPage.h"
 #include "HelpBus.h"
 #include "MessagePump.h"
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using qarv::manual::MarkdownBlock;
+using qarv::manual::MarkdownSpan;
 using qarv::zoxt::ui::FseqPage;
 using qarv::zoxt::ui::helpBus;
 
@@ -27,17 +30,61 @@ constexpr int breathy = 2;
 
 struct Recipe
 {
+    const char* language;
     const char* vowels;
-    const char* seconds;
     int frames; // letters times their frames
 };
+
+// The first block of the text that shows these letters as code: the recipe step that has the
+// reader type them.
+const MarkdownBlock* recipeOf(const std::vector<MarkdownBlock>& blocks, const juce::String& vowels)
+{
+    for (const auto& block : blocks)
+        for (const auto& span : block.spans)
+            if (span.code && span.text == vowels)
+                return &block;
+    return nullptr;
+}
+
+// What the recipe has the reader type into a field: the first code span after the field's
+// name in bold. Empty when the recipe leaves the field as it is.
+juce::String typedInto(const MarkdownBlock& recipe, const char* field)
+{
+    bool named = false;
+    for (const auto& span : recipe.spans)
+    {
+        if (span.bold && span.text == field)
+            named = true;
+        else if (named && span.code)
+            return span.text;
+    }
+    return {};
+}
+
+// Replaces the text as keys would: whatever the field refuses to take is dropped.
+void type(juce::TextEditor& editor, const juce::String& text)
+{
+    editor.selectAll();
+    editor.insertTextAtCaret(text);
+}
 } // namespace
 
 TEST(ManualRecipes, TypedVowelsFitOneSequenceAndLoopTheirLastLetter)
 {
-    const Recipe recipes[] = {{"aoeoa", "0.8", 5 * 101}, {"ya-ya-ya-", "0.15", 9 * 19}};
+    const Recipe recipes[] = {{"en", "aoeoa", 5 * 101},
+                              {"en", "ya-ya-ya-", 9 * 19},
+                              {"es", "aoeoa", 5 * 101},
+                              {"es", "ya-ya-ya-", 9 * 19}};
     for (const auto& recipe : recipes)
     {
+        SCOPED_TRACE(juce::String(recipe.language) + " " + recipe.vowels);
+        const auto blocks = manualtest::embeddedDocument(recipe.language);
+        const auto* step = recipeOf(blocks, recipe.vowels);
+        ASSERT_NE(step, nullptr);
+        const auto seconds = typedInto(*step, "Seconds each");
+        ASSERT_TRUE(seconds.isNotEmpty()) << "the recipe gives the seconds each letter lasts";
+        const auto pitch = typedInto(*step, "Pitch Hz");
+
         MorvaneProcessor processor;
         processor.loadPreset(vowelChoir);
         ASSERT_EQ(processor.presetName.get(), "Vowel Choir");
@@ -49,9 +96,11 @@ TEST(ManualRecipes, TypedVowelsFitOneSequenceAndLoopTheirLastLetter)
             lcd = name + "=" + value;
         };
 
-        page.getVowelsEditor().setText(recipe.vowels, true);
-        page.getPitchEditor().setText("130", true);
-        page.getSecondsEditor().setText(recipe.seconds, true);
+        type(page.getVowelsEditor(), recipe.vowels);
+        if (pitch.isNotEmpty())
+            type(page.getPitchEditor(), pitch);
+        type(page.getSecondsEditor(), seconds);
+        EXPECT_EQ(page.getSecondsEditor().getText(), seconds) << "the field takes it as written";
         page.getVoiceBox().setSelectedId(highVoice);
         page.getBreathBox().setSelectedId(breathy);
         page.getCreateButton().triggerClick();
@@ -60,11 +109,11 @@ TEST(ManualRecipes, TypedVowelsFitOneSequenceAndLoopTheirLastLetter)
 
         const auto& fseq = processor.currentFseq;
         const int perLetter = recipe.frames / static_cast<int>(std::strlen(recipe.vowels));
-        EXPECT_EQ(static_cast<int>(fseq.frames.size()), recipe.frames) << recipe.vowels;
+        EXPECT_EQ(static_cast<int>(fseq.frames.size()), recipe.frames);
         EXPECT_LE(fseq.frames.size(), 512u);
-        EXPECT_NEAR(perLetter, std::atof(recipe.seconds) * framesPerSecond, 0.5);
-        EXPECT_EQ(fseq.loopEnd, recipe.frames - 1) << recipe.vowels;
-        EXPECT_EQ(fseq.loopEnd - fseq.loopStart + 1, perLetter) << recipe.vowels;
+        EXPECT_NEAR(perLetter, seconds.getDoubleValue() * framesPerSecond, 0.5);
+        EXPECT_EQ(fseq.loopEnd, recipe.frames - 1);
+        EXPECT_EQ(fseq.loopEnd - fseq.loopStart + 1, perLetter);
         // The sequence is named after the first eight letters.
         const auto name = juce::String(recipe.vowels).substring(0, 8);
         EXPECT_EQ(juce::String(fseq.name), name);

@@ -1,10 +1,14 @@
 #include "EditorTestSupport.h"
+#include "ManualHost.h"
 #include "ManualLanguage.h"
 #include "ManualView.h"
 #include "MessagePump.h"
+#include "MorvaneEditor.h"
+#include "MorvaneProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace qarv::manual;
@@ -46,6 +50,59 @@ std::unique_ptr<ManualView> makeView(const juce::String& systemLanguage, bool wi
 juce::MouseWheelDetails wheel(float dx, float dy)
 {
     return editortest::wheelTurn(dy, false, dx);
+}
+
+// Notes what a component and its children ask to have repainted: the framework hands every
+// repaint of a component that has a cached image to that image first.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>> areas;
+
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back({0, 0, 1 << 20, 1 << 20});
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.push_back(area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    bool touched(juce::Rectangle<int> region) const
+    {
+        return std::any_of(areas.begin(), areas.end(),
+                           [region](const auto& area) { return area.intersects(region); });
+    }
+};
+
+// The contents entry drawn in the accent colour, read from a fresh picture of the view: the
+// one whose row holds the most strongly green pixels, or -1 when no row holds any.
+int highlightedEntryIn(ManualView& view)
+{
+    const auto picture = view.createComponentSnapshot(view.getLocalBounds());
+    const auto& rects = view.getContentsRects();
+    int best = -1, bestCount = 0;
+    for (size_t k = 0; k < rects.size(); ++k)
+    {
+        int count = 0;
+        const auto row = rects[k].getIntersection(picture.getBounds());
+        for (int y = row.getY(); y < row.getBottom(); ++y)
+            for (int x = row.getX(); x < row.getRight(); ++x)
+            {
+                const auto c = picture.getPixelAt(x, y);
+                if (c.getGreen() > c.getRed() + 24 && c.getGreen() > c.getBlue() + 60)
+                    ++count;
+            }
+        if (count > bestCount)
+        {
+            best = static_cast<int>(k);
+            bestCount = count;
+        }
+    }
+    return best;
 }
 } // namespace
 
@@ -138,8 +195,15 @@ TEST(ManualViewGeometry, ButtonsContentsColumnAndViewport)
     EXPECT_EQ(rects[1].getY(), 62 + 36);
     EXPECT_EQ(rects[2].getY(), 62 + 36 + 28);
 
-    view->setSize(200, 300);
-    EXPECT_EQ(view->getViewport().getBounds(), juce::Rectangle<int>(200, 0, 0, 300));
+    // The column scrolls its entries only when they do not fit.
+    EXPECT_EQ(view->getContentsViewport().getBounds(), juce::Rectangle<int>(0, 0, 230, 600));
+    EXPECT_FALSE(view->getContentsViewport().getVerticalScrollBar().isVisible());
+
+    // Seven entries take 284 px.
+    view->setSize(200, 250);
+    EXPECT_EQ(view->getViewport().getBounds(), juce::Rectangle<int>(200, 0, 0, 250));
+    EXPECT_EQ(view->getContentsViewport().getBounds(), juce::Rectangle<int>(0, 0, 200, 250));
+    EXPECT_TRUE(view->getContentsViewport().getVerticalScrollBar().isVisible());
 }
 
 TEST(ManualViewNavigation, ContentsClicksPutTheHeadingNearTheTop)
@@ -259,4 +323,127 @@ TEST(ManualViewNavigation, WheelScrollsThePageAndIgnoresWhatItCannotUse)
         editortest::mouseAt(small.getPage(), {100.0f, 50.0f}, {100.0f, 50.0f}, 0, none),
         wheel(0.0f, -0.5f));
     EXPECT_EQ(small.getViewport().getViewPositionY(), 0);
+}
+
+TEST(ManualViewNavigation, PageKeysKeepTheirOverlapAfterAClickInTheText)
+{
+    // A click in the text must leave the keys with the view, or the page keys of the viewport
+    // take over: whole pages without the overlap, and the contents highlight left behind.
+    auto view = makeView("en");
+    view->addToDesktop(0);
+    view->setVisible(true);
+    view->grabKeyboardFocus();
+    if (!morvane_test::pumpMessagesUntil([&] { return view->hasKeyboardFocus(true); }, 20000))
+        GTEST_SKIP() << "this display gives no keyboard focus";
+    auto* peer = view->getPeer();
+    ASSERT_NE(peer, nullptr);
+
+    int closes = 0;
+    view->onClose = [&] { ++closes; };
+    const auto click = [peer](juce::Point<float> at) {
+        for (const auto mods : {juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                                juce::ModifierKeys()})
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                   juce::MouseInputSource::defaultPressure,
+                                   juce::MouseInputSource::defaultOrientation,
+                                   juce::Time::currentTimeMillis());
+    };
+    const int page = view->getViewport().getHeight() - 60;
+    const std::pair<const char*, juce::Point<float>> places[] = {
+        {"text", {600.0f, 300.0f}},
+        {"contents", {100.0f, 580.0f}},
+        {"scroll bar", {995.0f, 300.0f}}};
+    for (const auto& [place, at] : places)
+    {
+        view->scrollTo(0);
+        click(at);
+        view->scrollTo(0);
+        EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::pageDownKey))) << place;
+        EXPECT_EQ(view->getViewport().getViewPositionY(), page) << place;
+        EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::spaceKey))) << place;
+        EXPECT_EQ(view->getViewport().getViewPositionY(), 2 * page) << place;
+        EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::pageUpKey))) << place;
+        EXPECT_EQ(view->getViewport().getViewPositionY(), page) << place;
+    }
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_EQ(closes, 1);
+    view->removeFromDesktop();
+}
+
+TEST(ManualViewNavigation, HighlightFollowsTheWheelAndTheScrollBar)
+{
+    juce::Component parent;
+    parent.setSize(1000, 600);
+    auto view = makeView("en");
+    parent.addAndMakeVisible(*view);
+    auto& viewport = view->getViewport();
+    const auto column = juce::Rectangle<int>(0, 0, ManualView::contentsWidth, 600);
+    // Owned by the view; what installing it repaints does not count.
+    auto* recorder = new RepaintRecorder;
+    view->setCachedComponentImage(recorder);
+    recorder->areas.clear();
+    ASSERT_EQ(view->currentEntry(), 0u);
+
+    // The wheel over the text, until another chapter is the current one.
+    auto& page = view->getPage();
+    const auto overPage = editortest::mouseAt(page, {100.0f, 100.0f}, {100.0f, 100.0f}, 0, {});
+    for (int turn = 0; turn < 40 && view->currentEntry() == 0; ++turn)
+        page.mouseWheelMove(overPage, wheel(0.0f, -0.5f));
+    ASSERT_NE(view->currentEntry(), 0u);
+    EXPECT_TRUE(recorder->touched(column)) << "the contents column is repainted";
+    view->setCachedComponentImage(nullptr);
+    EXPECT_EQ(highlightedEntryIn(*view), static_cast<int>(view->currentEntry()));
+
+    // The scroll bar, to the top of the last chapter.
+    recorder = new RepaintRecorder;
+    view->setCachedComponentImage(recorder);
+    recorder->areas.clear();
+    const auto last = view->getContents().size() - 1;
+    const int target = static_cast<int>(page.blockY[view->getContents()[last].blockIndex]);
+    viewport.getVerticalScrollBar().setCurrentRangeStart(target);
+    ASSERT_TRUE(morvane_test::pumpMessagesUntil(
+        [&] { return viewport.getViewPositionY() != 0 && view->currentEntry() == last; }));
+    EXPECT_TRUE(recorder->touched(column)) << "the contents column is repainted";
+    view->setCachedComponentImage(nullptr);
+    EXPECT_EQ(highlightedEntryIn(*view), static_cast<int>(last));
+}
+
+TEST(ManualInEditorAtItsSmallest, ContentsColumnReachesTheLastChapter)
+{
+    // At the editor's smallest size the contents of the real manual are taller than the view:
+    // the column scrolls, so the last chapters can still be chosen from it.
+    MorvaneProcessor processor;
+    MorvaneEditor editor(processor);
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    editor.setSize(constrainer->getMinimumWidth(), constrainer->getMinimumHeight());
+    editor.toggleManual();
+    auto* view = editor.getManualHost().getView();
+    ASSERT_NE(view, nullptr);
+    const int h = view->getHeight();
+    const auto& contents = view->getContents();
+    ASSERT_EQ(contents.size(), 22u);
+    ASSERT_GT(view->getContentsRects().back().getBottom(), h) << "the entries do not fit";
+
+    const auto last = contents.size() - 1;
+    const auto& page = view->getPage();
+    const int top = static_cast<int>(page.blockY[contents[last].blockIndex]);
+    ASSERT_LE(top - 24, page.getHeight() - view->getViewport().getViewHeight())
+        << "the last chapter can be scrolled to the top";
+
+    // Wheel over the column as far as it goes, then look for the entry from the bottom up.
+    const juce::Point<float> middle(100.0f, static_cast<float>(h) / 2.0f);
+    const auto overColumn = editortest::mouseAt(*view, middle, middle, 0, {});
+    for (int turn = 0; turn < 50; ++turn)
+        view->mouseWheelMove(overColumn, wheel(0.0f, -0.5f));
+    EXPECT_EQ(view->getViewport().getViewPositionY(), 0)
+        << "the wheel moved the column, not the text";
+    bool reached = false;
+    for (int y = h - 1; y >= 0 && !reached; y -= 4)
+    {
+        view->mouseDown(editortest::mouseAt(*view, {100.0f, static_cast<float>(y)}));
+        reached = view->currentEntry() == last;
+    }
+    EXPECT_TRUE(reached);
+    editor.toggleManual();
 }
