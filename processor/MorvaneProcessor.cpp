@@ -58,49 +58,16 @@ int MorvaneProcessor::getCurrentProgram()
 }
 
 // Host program changes go through the same preset load, so they silence every sounding note.
-//
-// A host may change the program from a thread of its own (the VST3 "Program" parameter set on
-// the edit controller). Only on the message thread does the framework hand the preset's
-// parameter values to the edit controller and the host at once; from any other thread they
-// wait for the next audio block, so a state saved in between would not match what the host
-// shows. The load therefore runs on the message thread while the calling thread waits. Should
-// the message thread not take it in time (busy, or waiting for the caller), the load runs on
-// the calling thread as before.
+// The load runs on the thread the host calls from. Off the message thread the framework holds
+// the preset's parameter values for the next audio block instead of telling the host and the
+// edit controller at once; HostReports.cpp keeps that from outliving a restored state and
+// brings the host up to date before it saves one.
 void MorvaneProcessor::setCurrentProgram(int index)
 {
+    loadPreset(index);
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
-        || messageManager->currentThreadHasLockedMessageManager())
-    {
-        loadPreset(index);
-        return;
-    }
-
-    // Whoever claims the handover first loads the preset; the other side does nothing.
-    struct Handover
-    {
-        std::atomic<bool> claimed{false};
-        juce::WaitableEvent done;
-    };
-    constexpr int handoverWaitMs = 1000;
-    auto handover = std::make_shared<Handover>();
-    const juce::WeakReference<MorvaneProcessor> weak(this);
-    const bool posted = juce::MessageManager::callAsync([weak, handover, index] {
-        if (!handover->claimed.exchange(true))
-            if (auto* processor = weak.get())
-                processor->loadPreset(index);
-        handover->done.signal();
-    });
-
-    if (posted && handover->done.wait(handoverWaitMs))
-        return;
-    if (!handover->claimed.exchange(true))
-    {
-        loadPreset(index);
-        return;
-    }
-    // The message thread is loading it now: let it finish.
-    handover->done.wait(handoverWaitMs);
+    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
+        noteHostThreadLoad();
 }
 
 const juce::String MorvaneProcessor::getProgramName(int index)

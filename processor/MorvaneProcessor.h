@@ -149,6 +149,30 @@ private:
     // once the processor is gone or the callback was cleared.
     void notifyUi(std::function<void()>& callback);
 
+    // What the host is told of parameter values a preset load set on a host thread
+    // (HostReports.cpp).
+
+    // Called after such a load: the framework holds its values for the next block.
+    void noteHostThreadLoad();
+    // Before a state is saved: tells the host any values such a load set that it has not been
+    // told yet, on the message thread.
+    void reportHostThreadLoadBeforeSave();
+    // After a state is restored: the values such a load left with the framework are replaced
+    // by the restored ones at the next block.
+    void supersedeHostThreadLoad();
+    // At the start of every block (audio thread): reports the restored values when a restore
+    // asked for it.
+    void reportRestoredValuesInBlock();
+    // Every parameter reports its current value to the host again.
+    void reportParameterValues();
+
+    // A host-thread load's values the host has not been told of yet.
+    std::atomic<bool> hostUntoldOfLoad{false};
+    // A host-thread load since the last restore: the framework may still hold its values.
+    std::atomic<bool> hostThreadLoadSinceRestore{false};
+    // The next block reports every value (set by a restore).
+    std::atomic<bool> reportValuesInNextBlock{false};
+
     // One MIDI event inside a block (audio thread): held keys, mapped controllers, engine.
     void applyMidiEvent(const juce::uint8* data, int numBytes, const qarv::zoxt::VoiceData& voice);
     // One on-screen keyboard event at the start of a block (audio thread).

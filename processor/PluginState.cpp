@@ -70,6 +70,7 @@ void replaceNonFiniteValues(juce::ValueTree& tree)
 // Host thread or message thread.
 void MorvaneProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    reportHostThreadLoadBeforeSave();
     auto state = parameters.copyState();
     {
         const juce::ScopedLock hold(stateLock);
@@ -116,6 +117,7 @@ void MorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
     replaceNonFiniteValues(tree);
 
     parameters.replaceState(tree);
+    supersedeHostThreadLoad();
 
     // A damaged voice text keeps the edit voice rather than replacing it with the default. The
     // text comes from the host, so it goes through the parser wrapper that refuses numbers too

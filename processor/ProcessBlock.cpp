@@ -40,6 +40,7 @@ void MorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     const double startMs = juce::Time::getMillisecondCounterHiRes();
     const int n = buffer.getNumSamples();
 
+    reportRestoredValuesInBlock();
     if (!midi.isEmpty())
         midiActivity.store(true);
 
@@ -144,6 +145,7 @@ void MorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 void MorvaneProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
                                             juce::MidiBuffer& midi)
 {
+    reportRestoredValuesInBlock();
     buffer.clear();
     if (!bypassed)
     {

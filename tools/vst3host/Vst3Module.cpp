@@ -157,9 +157,28 @@ Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index
     return queues[static_cast<size_t>(index)].get();
 }
 
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const Vst::ParamID& id,
+                                                                      int32& index)
+{
+    for (size_t i = 0; i < queues.size(); ++i)
+        if (queues[i]->id == id)
+        {
+            index = static_cast<int32>(i);
+            return queues[i].get();
+        }
+    index = static_cast<int32>(queues.size());
+    queues.push_back(std::make_unique<ParamValueQueue>(id, 0.0));
+    return queues.back().get();
+}
+
 void ParameterChanges::set(const char* juceParamId, double normalised)
 {
-    queues.push_back(std::make_unique<ParamValueQueue>(vstParamId(juceParamId), normalised));
+    set(vstParamId(juceParamId), normalised);
+}
+
+void ParameterChanges::set(Vst::ParamID id, double normalised)
+{
+    queues.push_back(std::make_unique<ParamValueQueue>(id, normalised));
 }
 
 // The framework hashes the id text (31 * hash + character, 32 bits) and clears the top bit.
@@ -386,7 +405,8 @@ bool Instance::restart()
 }
 
 bool Instance::process(std::vector<std::vector<float>>& channels, int numSamples,
-                       EventList* events, ParameterChanges* changes)
+                       EventList* events, ParameterChanges* changes,
+                       ParameterChanges* outputChanges)
 {
     channels.resize(static_cast<size_t>(outputChannels));
     std::vector<float*> pointers;
@@ -409,6 +429,7 @@ bool Instance::process(std::vector<std::vector<float>>& channels, int numSamples
     data.outputs = &output;
     data.inputEvents = events;
     data.inputParameterChanges = changes;
+    data.outputParameterChanges = outputChanges;
     return processor->process(data) == kResultOk;
 }
 
@@ -426,11 +447,21 @@ bool Instance::setState(const std::vector<uint8_t>& bytes)
 }
 
 //==============================================================================
+ComponentHandler::ComponentHandler() : hostThread(std::this_thread::get_id()) {}
+
 tresult PLUGIN_API ComponentHandler::performEdit(Vst::ParamID id, Vst::ParamValue value)
 {
     const std::lock_guard<std::mutex> hold(lock);
     edits[id] = value;
+    if (std::this_thread::get_id() != hostThread)
+        foreignEdits.emplace_back(id, value);
     return kResultOk;
+}
+
+std::vector<std::pair<Vst::ParamID, double>> ComponentHandler::takeEditsFromOtherThreads()
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    return std::exchange(foreignEdits, {});
 }
 
 bool ComponentHandler::lastEdit(Vst::ParamID id, double& value)

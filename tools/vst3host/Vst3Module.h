@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -128,7 +129,8 @@ public:
     std::vector<Steinberg::Vst::Event> events;
 };
 
-// One parameter's changes in a block: all points at sample offset 0.
+// One parameter's changes in a block: one point at sample offset 0. As an output queue it
+// keeps the last point the plug-in adds, the value the parameter ends the block with.
 class ParamValueQueue : public HostObject<Steinberg::Vst::IParamValueQueue>
 {
 public:
@@ -140,16 +142,19 @@ public:
     Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
     Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
                                            Steinberg::Vst::ParamValue& v) override;
-    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue,
-                                           Steinberg::int32&) override
+    Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue v,
+                                           Steinberg::int32& index) override
     {
-        return Steinberg::kResultFalse;
+        value = v;
+        index = 0;
+        return Steinberg::kResultOk;
     }
 
     Steinberg::Vst::ParamID id;
     double value;
 };
 
+// A block's parameter changes: the host's input to the plug-in, or the plug-in's output.
 class ParameterChanges : public HostObject<Steinberg::Vst::IParameterChanges>
 {
 public:
@@ -158,14 +163,11 @@ public:
         return static_cast<Steinberg::int32>(queues.size());
     }
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override;
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
-                                                                  Steinberg::int32& index) override
-    {
-        index = -1;
-        return nullptr;
-    }
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID& id,
+                                                                  Steinberg::int32& index) override;
 
     void set(const char* juceParamId, double normalised);
+    void set(Steinberg::Vst::ParamID id, double normalised);
 
     std::vector<std::unique_ptr<ParamValueQueue>> queues;
 };
@@ -223,9 +225,10 @@ public:
     bool restart();
 
     // Renders one block into channels (each numSamples long), with the events and parameter
-    // changes given (either may be null).
+    // changes given (any may be null); the plug-in's own parameter changes go to outputChanges.
     bool process(std::vector<std::vector<float>>& channels, int numSamples,
-                 EventList* events = nullptr, ParameterChanges* changes = nullptr);
+                 EventList* events = nullptr, ParameterChanges* changes = nullptr,
+                 ParameterChanges* outputChanges = nullptr);
 
     std::vector<uint8_t> getState();
     bool setState(const std::vector<uint8_t>& bytes);
@@ -241,9 +244,15 @@ private:
 // The host's side of the edit controller: remembers the last value the plug-in reported for
 // each parameter, as a host's own parameter display does. The plug-in may call it from its
 // message thread while the test reads it.
+//
+// The host's own thread is the one that creates the handler. A host takes a performEdit that
+// comes on another thread only when its own thread gets to it (it cannot touch its parameters
+// from a foreign thread): those edits also wait in a list until takeEditsFromOtherThreads.
 class ComponentHandler : public HostObject<Steinberg::Vst::IComponentHandler>
 {
 public:
+    ComponentHandler();
+
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override
     {
         return Steinberg::kResultOk;
@@ -262,9 +271,14 @@ public:
     // The last value performEdit gave for id, when it gave one.
     bool lastEdit(Steinberg::Vst::ParamID id, double& value);
 
+    // The edits made on threads other than the host's since the last call, in their order.
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> takeEditsFromOtherThreads();
+
 private:
     std::mutex lock;
     std::map<Steinberg::Vst::ParamID, double> edits;
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> foreignEdits;
+    const std::thread::id hostThread;
 };
 
 // The edit controller of an instance, created from its class id and connected to the

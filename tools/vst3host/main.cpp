@@ -3,8 +3,8 @@
 //
 //   morvane_vst3host MODULE_PATH CHECK
 //
-// CHECK is one of: factory, layouts, notes, mono, state, garbage, programchange. Exit code 0
-// on success.
+// CHECK is one of: factory, layouts, notes, mono, state, garbage, programchange, restore. Exit
+// code 0 on success.
 
 #include "FseqBulk.h"
 #include "ParamTable.h"
@@ -560,9 +560,9 @@ int checkGarbage(Host& host)
     return failures;
 }
 // A host changes the program through the edit controller's Program parameter from a thread of
-// its own (not the plug-in's message thread). Right after it, with no audio block in between,
-// the controller and the host show the new preset's values, and a state saved then restores
-// into a second instance with the same values.
+// its own (not the plug-in's message thread) and saves a state right after, with no audio block
+// in between: by then the controller and the host show the new preset's values, and the state
+// restores into a second instance with the same values.
 int checkProgramChange(Host& host)
 {
     auto first = startedInstance(host, Vst::SpeakerArr::kStereo);
@@ -627,13 +627,188 @@ int checkProgramChange(Host& host)
           "the Program parameter shows the new program");
     return failures;
 }
+
+// One instance with its edit controller, driven the way hosts drive them: a change the host
+// makes goes to the controller at once and to the processor with the next block; a
+// performEdit the controller makes on another thread is taken in only when the host's own
+// thread gets to it, and is sent to the processor too; a block's output changes are passed on
+// to the controller; a restored state is handed to the component and then the controller, and
+// what the host still has to send takes the values the controller shows then.
+struct HostedInstance
+{
+    std::unique_ptr<Instance> instance;
+    std::unique_ptr<vst3host::Controller> controller;
+    std::vector<Vst::ParameterInfo> infos; // the parameters a host automates, but bypass
+    std::map<Vst::ParamID, double> toSend; // goes to the processor with the next block
+
+    bool isValid() const
+    {
+        return instance != nullptr && controller != nullptr && controller->isValid();
+    }
+
+    double shown(Vst::ParamID id) const { return controller->controller->getParamNormalized(id); }
+    // In the parameter's own units: for the Program parameter, the program number.
+    double shownPlain(Vst::ParamID id) const
+    {
+        return controller->controller->normalizedParamToPlain(id, shown(id));
+    }
+
+    void set(Vst::ParamID id, double value)
+    {
+        controller->controller->setParamNormalized(id, value);
+        toSend[id] = value;
+    }
+
+    void takeInEditsFromOtherThreads()
+    {
+        for (const auto& [id, value] : controller->handler.takeEditsFromOtherThreads())
+            toSend[id] = value;
+    }
+
+    // The host's own thread gets to what the controller told it during the save right after.
+    std::vector<uint8_t> save()
+    {
+        auto state = instance->getState();
+        takeInEditsFromOtherThreads();
+        return state;
+    }
+
+    void restore(const std::vector<uint8_t>& state)
+    {
+        check(instance->setState(state), "the component takes the saved state");
+        vst3host::MemoryStream stream(state);
+        controller->controller->setComponentState(&stream);
+        for (auto& [id, value] : toSend)
+            value = shown(id);
+    }
+
+    void block()
+    {
+        takeInEditsFromOtherThreads();
+        ParameterChanges in, out;
+        for (const auto& [id, value] : toSend)
+            in.set(id, value);
+        toSend.clear();
+        std::vector<std::vector<float>> channels;
+        check(instance->process(channels, blockSize, nullptr, &in, &out), "process returns ok");
+        for (const auto& queue : out.queues)
+            controller->controller->setParamNormalized(queue->id, queue->value);
+    }
+};
+
+std::string title(const Vst::ParameterInfo& info)
+{
+    std::string text;
+    for (int i = 0; i < 128 && info.title[i] != 0; ++i)
+        text.push_back(static_cast<char>(info.title[i]));
+    return text;
+}
+
+HostedInstance hostedInstance(Host& host)
+{
+    HostedInstance hosted;
+    hosted.instance = startedInstance(host, Vst::SpeakerArr::kStereo);
+    if (hosted.instance == nullptr)
+        return hosted;
+    hosted.controller =
+        std::make_unique<vst3host::Controller>(host.module, *hosted.instance, host.application);
+    if (hosted.controller->isValid())
+        for (const auto& info : hosted.controller->parameters())
+            if ((info.flags & Vst::ParameterInfo::kCanAutomate) != 0
+                && (info.flags & Vst::ParameterInfo::kIsBypass) == 0)
+                hosted.infos.push_back(info);
+    return hosted;
+}
+
+// A saved state restores every parameter after the host has set random values on all of them,
+// the Program parameter among them (whose change loads a preset). Either the host restores
+// straight after setting them, or a block takes them to the processor first (the Program
+// change then also reaches the processor and comes back through the controller). After the
+// restore the host takes in what the controller told it meanwhile and runs a block; then the
+// controller shows, and a state saved now holds, every saved value.
+int checkRestoreAfterRandomValues(Host& host)
+{
+    struct Case
+    {
+        const char* label;
+        bool blockBeforeRestore;
+        unsigned seed;
+    };
+    const Case cases[] = {{"restored straight away", false, 11u},
+                          {"restored after a block took the values", true, 12u}};
+    for (const auto& c : cases)
+    {
+        const std::string label = c.label;
+        auto hosted = hostedInstance(host);
+        check(hosted.isValid(), label + ": instance and edit controller");
+        if (!hosted.isValid())
+            continue;
+        const Vst::ParameterInfo* program = nullptr;
+        for (const auto& info : hosted.infos)
+            if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+                program = &info;
+        check(program != nullptr && program->stepCount == 31, label + ": a Program parameter");
+        if (program == nullptr || program->stepCount != 31)
+            continue;
+        // The middle of program k's share of the parameter: k both ways the framework maps it.
+        const auto programValue = [](int k) { return (k + 0.5) / 32.0; };
+
+        // The state to come back to: program 4, "Vowel Choir", with some values of the host's.
+        hosted.set(program->id, programValue(4));
+        hosted.block();
+        hosted.set(vst3host::vstParamId("volume"), 0.3);
+        hosted.set(vst3host::vstParamId("rev_send"), 0.9);
+        hosted.set(vst3host::vstParamId("fseq_speed"), 0.2);
+        hosted.block();
+        const auto saved = hosted.save();
+        const std::string savedXml = stateXml(saved);
+        check(attribute(rootTag(savedXml), "presetName") == "Vowel Choir",
+              label + ": the saved state holds Vowel Choir, got "
+                  + attribute(rootTag(savedXml), "presetName"));
+        std::map<Vst::ParamID, double> savedShown;
+        for (const auto& info : hosted.infos)
+            savedShown[info.id] = hosted.shownPlain(info.id);
+
+        std::mt19937 random(c.seed);
+        std::uniform_real_distribution<double> anyValue(0.0, 1.0);
+        for (const auto& info : hosted.infos)
+            hosted.set(info.id, info.id == program->id
+                                    ? programValue(5 + static_cast<int>(random() % 27))
+                                    : anyValue(random));
+        if (c.blockBeforeRestore)
+            hosted.block();
+        hosted.restore(saved);
+        hosted.block();
+
+        const std::string afterXml = stateXml(hosted.save());
+        const auto savedParams = paramValues(savedXml);
+        const auto afterParams = paramValues(afterXml);
+        check(savedParams.size() == 62, label + ": 62 parameters saved");
+        for (const auto& [id, value] : savedParams)
+        {
+            const auto found = afterParams.find(id);
+            const std::string now = found == afterParams.end() ? "nothing" : found->second;
+            check(now == value, label + ": " + id + " saved as " + value + ", now " + now);
+        }
+        for (const char* name : {"presetName", "program"})
+            check(attribute(rootTag(afterXml), name) == attribute(rootTag(savedXml), name),
+                  label + ": attribute " + name + " comes back");
+        for (const auto& info : hosted.infos)
+            check(std::fabs(hosted.shownPlain(info.id) - savedShown[info.id]) < 1e-6,
+                  label + ": the controller showed " + title(info) + " as "
+                      + std::to_string(savedShown[info.id]) + " when saved, now "
+                      + std::to_string(hosted.shownPlain(info.id)));
+    }
+    return failures;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::printf("usage: %s MODULE_PATH factory|layouts|notes|mono|state|garbage|programchange\n",
+        std::printf("usage: %s MODULE_PATH "
+                    "factory|layouts|notes|mono|state|garbage|programchange|restore\n",
                     argv[0]);
         return 2;
     }
@@ -648,7 +823,7 @@ int main(int argc, char** argv)
     const std::map<std::string, int (*)(Host&)> checks = {
         {"factory", checkFactory}, {"layouts", checkLayouts}, {"notes", checkNotes},
         {"mono", checkMono},       {"state", checkState},     {"garbage", checkGarbage},
-        {"programchange", checkProgramChange},
+        {"programchange", checkProgramChange}, {"restore", checkRestoreAfterRandomValues},
     };
     const auto found = checks.find(which);
     if (found == checks.end())

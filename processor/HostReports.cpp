@@ -1,0 +1,103 @@
+#include "MorvaneProcessor.h"
+
+#include <memory>
+
+// What the host hears of the parameter values a preset load sets on a host thread.
+//
+// The framework tells the host and the edit controller of a parameter change at once only on
+// the message thread. On Linux that is a thread of the framework's own whenever the host has not
+// handed its run loop to the editor, while the host changes the program from its own thread
+// (the VST3 "Program" parameter set on the edit controller). A change made on any other thread
+// is held by the framework and reported with the next audio block, as that block's output
+// parameter changes.
+//
+// Telling the host from the message thread while the host's thread waits inside the program
+// change does not work: the host cannot take such calls on its own thread then, so it queues
+// them and applies them once its call has returned -- after whatever it does next, such as
+// restoring a saved state, whose values they then overwrite. So the load stays on the host's
+// thread, and:
+//
+// - a state restored after such a load replaces the values the framework still holds: the next
+//   block reports every restored value in their place (the host reads the restored values from
+//   the edit controller itself);
+// - before a state is saved, the host is told the values on the message thread, outside its
+//   program change: hosts that keep their own copy of each value, updated only from what the
+//   edit controller reports, then show what the saved state holds.
+
+namespace
+{
+// How long a host thread waits for the message thread to tell the host. A busy or blocked
+// message thread leaves it to the next block's output changes.
+constexpr int reportWaitMs = 1000;
+} // namespace
+
+// Host thread.
+void MorvaneProcessor::noteHostThreadLoad()
+{
+    hostUntoldOfLoad.store(true);
+    hostThreadLoadSinceRestore.store(true);
+}
+
+// Host thread or message thread, before a state is saved.
+void MorvaneProcessor::reportHostThreadLoadBeforeSave()
+{
+    if (!hostUntoldOfLoad.exchange(false))
+        return;
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr)
+        return;
+    if (messageManager->isThisTheMessageThread())
+    {
+        reportParameterValues();
+        return;
+    }
+    // The message thread waits for this thread; the next block reports the values.
+    if (messageManager->currentThreadHasLockedMessageManager())
+        return;
+
+    // Whoever claims the report first decides: the message thread reports, or this thread gives
+    // up waiting and the posted call does nothing.
+    struct Handover
+    {
+        std::atomic<bool> claimed{false};
+        juce::WaitableEvent done;
+    };
+    auto handover = std::make_shared<Handover>();
+    const juce::WeakReference<MorvaneProcessor> weak(this);
+    const bool posted = juce::MessageManager::callAsync([weak, handover] {
+        if (!handover->claimed.exchange(true))
+            if (auto* processor = weak.get())
+                processor->reportParameterValues();
+        handover->done.signal();
+    });
+    if (!posted || handover->done.wait(reportWaitMs))
+        return;
+    if (handover->claimed.exchange(true))
+        handover->done.wait(reportWaitMs); // the message thread is reporting now: let it finish
+}
+
+// Host thread or message thread, after the restored values are in the parameters.
+void MorvaneProcessor::supersedeHostThreadLoad()
+{
+    hostUntoldOfLoad.store(false);
+    if (hostThreadLoadSinceRestore.exchange(false))
+        reportValuesInNextBlock.store(true);
+}
+
+// Audio thread, first thing in a block: the framework sends what is reported here with this
+// block's output changes, replacing what it held.
+void MorvaneProcessor::reportRestoredValuesInBlock()
+{
+    if (reportValuesInNextBlock.exchange(false))
+        reportParameterValues();
+}
+
+// Each parameter's value goes to its listeners, the framework's wrapper among them, as if it
+// had just been set; nothing is written, so a change the audio thread makes meanwhile is not
+// lost.
+void MorvaneProcessor::reportParameterValues()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners(parameter->getValue());
+}
