@@ -23,18 +23,20 @@ constexpr double holdMargin = 0.15;
 // How far (relative) the period may move between two frames and still count as the same one.
 constexpr double glideSpread = 0.1;
 
-// Rises by more than this (an octave and a little) are held; falls by more than largestFall
-// (nearly an octave) are followed once they have lasted framesToConfirmFall frames.
-constexpr double largestRise = 2.2;
-constexpr double largestFall = 1.8;
-constexpr int framesToConfirmFall = 3;
+// Steps by more than this between two frames are leaps: a rise is held unless it is an octave,
+// a fall of up to largestOctaveFall times is followed once it has lasted
+// framesToConfirmOctaveDown frames.
+constexpr double largestStep = 1.8;
+constexpr double largestOctaveFall = 2.25;
+constexpr int framesToConfirmOctaveDown = 3;
 } // namespace
 
 VoicePeriodTracker::VoicePeriodTracker(int length_, int lagMin_, int lagMax_)
     : length(std::max(length_, 1)), lagMin(std::max(lagMin_, 1)),
       lagMax(std::max(lagMax_, lagMin + 1)), span(static_cast<size_t>(length + lagMax + 1), 0.0f),
       taperSquared(static_cast<size_t>(length)), weightedHead(static_cast<size_t>(length)),
-      correlation(static_cast<size_t>(lagMax + 2), -2.0)
+      correlation(static_cast<size_t>(lagMax + 2), -2.0),
+      tailEnergy(static_cast<size_t>(lagMax + 2), 0.0)
 {
     // The analysis window's own Hamming taper.
     constexpr double twoPi = 6.283185307179586;
@@ -48,8 +50,8 @@ VoicePeriodTracker::VoicePeriodTracker(int length_, int lagMin_, int lagMax_)
 void VoicePeriodTracker::forget()
 {
     previousLag = 0;
-    fallLag = 0;
-    fallFrames = 0;
+    octaveDownLag = 0;
+    octaveDownFrames = 0;
 }
 
 void VoicePeriodTracker::correlate(const std::vector<float>& y, long start)
@@ -62,7 +64,7 @@ void VoicePeriodTracker::correlate(const std::vector<float>& y, long start)
     }
     // Both windows carry the taper once each, so the head is weighted by its square and the
     // tail's energy too.
-    double headEnergy = 0.0;
+    headEnergy = 0.0;
     for (size_t i = 0; i < static_cast<size_t>(length); ++i)
     {
         weightedHead[i] = taperSquared[i] * span[i];
@@ -79,6 +81,7 @@ void VoicePeriodTracker::correlate(const std::vector<float>& y, long start)
             xy += head[i] * tail[i];
             yy += weight[i] * tail[i] * tail[i];
         }
+        tailEnergy[static_cast<size_t>(lag)] = yy;
         correlation[static_cast<size_t>(lag)] =
             static_cast<double>(xy) / std::sqrt(headEnergy * static_cast<double>(yy) + 1e-20);
     }
@@ -98,6 +101,12 @@ VoicePeriodTracker::Peak VoicePeriodTracker::peakAt(int lag) const
         return {lag, static_cast<double>(lag), at};
     const double offset = std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
     return {lag, lag + offset, at - 0.25 * (before - after) * offset};
+}
+
+// Whether the signal one lag on still carries a fair share of the frame's energy.
+bool VoicePeriodTracker::reaches(int lag) const
+{
+    return tailEnergy[static_cast<size_t>(lag)] > 0.1 * headEnergy;
 }
 
 // The lag of the largest correlation in from..to; the first wins a tie.
@@ -165,23 +174,29 @@ VoicePeriodTracker::Peak VoicePeriodTracker::heldAgainstJumps(const Peak& best)
     const double previous = previousLag;
     const bool glides = std::abs(best.position - previous) <= glideSpread * previous;
     const bool octaveUp = std::abs(previous - 2.0 * best.position) <= multipleSpread * previous;
-    const bool fall = best.position > largestFall * previous;
-    const bool sameFall =
-        fall && fallLag > 0 && std::abs(best.position - fallLag) <= glideSpread * fallLag;
-    fallFrames = sameFall ? fallFrames + 1 : (fall ? 1 : 0);
-    fallLag = fall ? best.lag : 0;
+    const bool octaveDown = best.position > largestStep * previous
+                            && best.position < largestOctaveFall * previous;
+    const bool sameOctaveDown =
+        octaveDown && octaveDownLag > 0
+        && std::abs(best.position - octaveDownLag) <= glideSpread * octaveDownLag;
+    octaveDownFrames = sameOctaveDown ? octaveDownFrames + 1 : (octaveDown ? 1 : 0);
+    octaveDownLag = octaveDown ? best.lag : 0;
     if (glides || octaveUp)
         return best;
 
     const Peak near = highestPeak(static_cast<int>(std::floor(previous * (1.0 - glideSpread))),
                                   static_cast<int>(std::ceil(previous * (1.0 + glideSpread))));
-    if (near.lag == 0 || !(near.height > 0.0))
-        return best; // the previous period is gone
-    if (best.position * largestRise < previous)
-        return near;
-    if (fall)
-        return fallFrames >= framesToConfirmFall ? best : near;
-    return near.height >= best.height - holdMargin ? near : best;
+    const bool shows = near.lag > 0 && near.height > 0.0;
+    // The previous period no longer shows although the sound goes on that far: it is gone.
+    // (Where the sound stops within the previous period's reach, nothing can show there.)
+    if (!shows && reaches(previousLag))
+        return best;
+    const Peak kept = shows ? near : peakAt(previousLag);
+    if (best.position * largestStep < previous)
+        return kept;
+    if (octaveDown)
+        return octaveDownFrames >= framesToConfirmOctaveDown ? best : kept;
+    return kept.height >= best.height - holdMargin ? kept : best;
 }
 
 double VoicePeriodTracker::nextVoicedFrame(const std::vector<float>& y, long start)

@@ -23,13 +23,13 @@ namespace qarv::zoxt
 // period. The margin applies between these octave candidates of one period only.
 //
 // From one voiced frame to the next (8 ms) the period near the previous one is preferred: a
-// period elsewhere is taken only when it correlates clearly better. An octave rise is the one
-// jump followed at once (the sub-multiple choice above has already found that the shorter
-// period repeats as well). A rise of more than an octave is held whatever it correlates: it
-// is the formant again (the voice has sunk below the longest lag the range holds, or a weak
-// frame showed only the ringing). A fall of nearly an octave or more is followed once it has
-// lasted a few frames: a single such frame is a lag where the recording happens to repeat.
-// Nothing is held once the previous period no longer shows in the correlation.
+// period elsewhere is taken only when it peaks clearly higher. An octave rise is followed at
+// once (the sub-multiple choice above has already found that the shorter period repeats as
+// well). Any other rise by more than 1.8 times is held whatever it correlates: it is the
+// formant again (the voice has sunk below the longest lag the range holds, or a weak frame
+// showed only the ringing). A fall by an octave is followed once it has lasted a few frames: a
+// single such frame is a lag where the recording happens to repeat. Nothing is held once the
+// previous period no longer shows in the correlation while the sound goes on that far.
 class VoicePeriodTracker
 {
 public:
@@ -52,6 +52,7 @@ private:
     };
 
     void correlate(const std::vector<float>& y, long start);
+    bool reaches(int lag) const;
     int largest(int from, int to) const;
     bool isPeak(int lag) const;
     Peak peakAt(int lag) const;
@@ -65,9 +66,11 @@ private:
     std::vector<float> taperSquared;  // the window's taper, squared
     std::vector<float> weightedHead;  // the frame weighted by taperSquared
     std::vector<double> correlation;  // by lag; valid from lagMin to lagMax
+    std::vector<double> tailEnergy;   // by lag: the tapered energy one lag on
+    double headEnergy = 0.0;          // the frame's own tapered energy
     int previousLag = 0;              // 0: no voiced frame since the last pause
-    int fallLag = 0;                  // a large fall waiting to be confirmed
-    int fallFrames = 0;
+    int octaveDownLag = 0;            // a fall by an octave waiting to be confirmed
+    int octaveDownFrames = 0;
 };
 
 } // namespace qarv::zoxt
