@@ -10,6 +10,7 @@
 
 #include "RecordingHeader.h"
 #include "RegularFile.h"
+#include "VoicePeriod.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -39,64 +40,6 @@ constexpr float maxRate = 1.0e6f;
 float sanitize(float v)
 {
     return std::isfinite(v) ? v : 0.0f;
-}
-
-// The period of a voiced frame. The correlation that measures the voicing compares the two
-// tapered ends of one 32 ms window, which for a low voice (a period of 10 to 16 ms) holds
-// barely one period of overlap at the voice's own lag: a strong, narrow first formant, ringing
-// after every glottal pulse, then correlates better at its own short period, and the pitch
-// jumps to the formant. Here every lag compares a whole window length of the plain signal with
-// the same length one lag later, so that all the window's periods take part. A longer lag has
-// to beat a shorter one clearly (an exact octave below repeats as well as the voice itself).
-// A voice does not rise by more than 1.8 times, nor fall by an octave, between two voiced
-// frames a few milliseconds apart: such a rise is the formant again (the voice has sunk below
-// the lowest pitch the range reaches, or a weak frame showed only the ringing), such a fall
-// the octave below (a steady vowel repeats as well after two periods as after one); the lag
-// near the previous one stays. A larger fall is kept: it leaves a formant read by mistake.
-int voicePeriodLag(const std::vector<float>& y, long start, int length, int lagMin, int lagMax,
-                   int previousLag)
-{
-    // The frame and what follows it up to the longest lag, zero past the end of the signal.
-    std::vector<float> span(static_cast<size_t>(length + lagMax + 1), 0.0f);
-    const long available = static_cast<long>(y.size());
-    for (size_t i = 0; i < span.size(); ++i)
-        if (const long index = start + static_cast<long>(i); index >= 0 && index < available)
-            span[i] = y[static_cast<size_t>(index)];
-    double headEnergy = 0.0;
-    for (int i = 0; i < length; ++i)
-        headEnergy += static_cast<double>(span[static_cast<size_t>(i)]) * span[static_cast<size_t>(i)];
-    auto correlation = [&](int lag) {
-        float xy = 0.0f, yy = 0.0f;
-        const float* head = span.data();
-        const float* tail = span.data() + lag;
-        for (int i = 0; i < length; ++i)
-        {
-            xy += head[i] * tail[i];
-            yy += tail[i] * tail[i];
-        }
-        return static_cast<double>(xy) / std::sqrt(headEnergy * static_cast<double>(yy) + 1e-20);
-    };
-    auto bestIn = [&](int from, int to, double margin) {
-        int best = 0;
-        double bestValue = -2.0;
-        for (int lag = std::max(from, 1); lag <= to; ++lag)
-            if (const double value = correlation(lag); value > bestValue + margin)
-            {
-                best = lag;
-                bestValue = value;
-            }
-        return best;
-    };
-    const int best = bestIn(lagMin, lagMax, 0.02);
-    const float ratio = previousLag > 0 && best > 0
-                            ? static_cast<float>(best) / static_cast<float>(previousLag)
-                            : 1.0f;
-    if (ratio < 1.0f / 1.8f || (ratio > 1.8f && ratio < 2.25f))
-    {
-        const int near = bestIn(previousLag * 9 / 10, std::min(previousLag * 11 / 10, lagMax), 0.0);
-        return near > 0 ? near : previousLag;
-    }
-    return best;
 }
 
 std::vector<float> lowPassAndDecimate(const std::vector<float>& x, int factor)
@@ -312,7 +255,7 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
     std::vector<std::complex<float>> spectrum(fftSize);
     std::vector<FrameMeasure> measures(static_cast<size_t>(frameCount));
     float rememberedPitch = 120.0f;
-    int voicedLag = 0; // the period of the last voiced frame, 0 after a pause
+    VoicePeriodTracker period(windowLength, lagMin, lagMax);
     int framesUnvoiced = 0;
 
     struct Formant
@@ -373,13 +316,12 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
         const float voicing = std::clamp((best - 0.35f) * 2.5f, 0.0f, 1.0f);
         if (voicing > 0.3f && bestLag >= 1)
         {
-            voicedLag = voicePeriodLag(y, start, windowLength, lagMin, lagMax, voicedLag);
-            rememberedPitch = srd / static_cast<float>(std::max(voicedLag, 1));
+            rememberedPitch = static_cast<float>(srd / period.nextVoicedFrame(y, start));
             framesUnvoiced = 0;
         }
         else if (++framesUnvoiced > 12)
         {
-            voicedLag = 0; // about 0.1 s without voice: the next voiced sound starts afresh
+            period.forget(); // about 0.1 s without voice: the next voiced sound starts afresh
         }
         frame.pitch = rememberedPitch;
 

@@ -108,46 +108,48 @@ namespace
 
 // What each preset is, for the checks that depend on it: playable (keys, mallets, bass,
 // brass, leads, plucked: velocity must act), bright (leads, brass, strings, clav: partials up
-// to 5 kHz), breathy (audible noise), low (a bass, which may carry energy below 40 Hz).
+// to 5 kHz), breathy (audible noise), low (a bass, which may carry energy below 40 Hz), plain
+// (the neutral voice to start editing from: one formant at full level and nothing else, so no
+// common loudness, velocity, knobs or room for a full chord below the limiter).
 struct PresetKind
 {
     const char* name;
-    bool playable, bright, breathy, low;
+    bool playable, bright, breathy, low, plain;
 };
 
 const PresetKind presetKinds[] = {
-    {"Talking Formants", false, false, false, false},
-    {"Shoo Bee Doo", false, false, false, false},
-    {"Uno Dos Tres", false, false, false, false},
-    {"Robot Voice", false, false, false, false},
-    {"Vowel Choir", false, false, false, false},
-    {"High Choir", false, false, false, false},
-    {"La La Lead", true, false, false, false},
-    {"Whisper Pad", false, false, true, false},
-    {"Vowel Morph Pad", false, false, false, false},
-    {"Yah Yah Riff", false, false, false, false},
-    {"Wah Bass", true, false, false, true},
-    {"Robot Talk Seq", false, false, false, false},
-    {"Formant Strings", false, true, false, false},
-    {"Glass Choir", false, false, false, false},
-    {"Noise Wind", false, false, true, false},
-    {"Resonant Sweep Pad", false, false, false, false},
-    {"Odd Pad", false, false, false, false},
-    {"Formant Lead", true, true, false, false},
-    {"Odd Square Lead", true, true, false, false},
-    {"Res Brass", true, true, false, false},
-    {"Tine Piano", true, false, false, false},
-    {"Formant Bells", true, false, false, false},
-    {"Glass Marimba", true, false, false, false},
-    {"Formant Clav", true, true, false, false},
-    {"Formant Organ", false, false, false, false},
-    {"FM Bass", true, false, false, true},
-    {"Formant Bass", true, false, false, true},
-    {"Odd Sub Bass", true, false, false, true},
-    {"Space Talk", false, false, false, false},
-    {"Formant Scratch", false, false, false, false},
-    {"Breath Flute", true, true, true, false},
-    {"Init Formant", true, false, false, false},
+    {"Talking Formants", false, false, false, false, false},
+    {"Shoo Bee Doo", false, false, false, false, false},
+    {"Uno Dos Tres", false, false, false, false, false},
+    {"Robot Voice", false, false, false, false, false},
+    {"Vowel Choir", false, false, false, false, false},
+    {"High Choir", false, false, false, false, false},
+    {"La La Lead", true, false, false, false, false},
+    {"Whisper Pad", false, false, true, false, false},
+    {"Vowel Morph Pad", false, false, false, false, false},
+    {"Yah Yah Riff", false, false, false, false, false},
+    {"Wah Bass", true, false, false, true, false},
+    {"Robot Talk Seq", false, false, false, false, false},
+    {"Formant Strings", false, true, false, false, false},
+    {"Glass Choir", false, false, false, false, false},
+    {"Noise Wind", false, false, true, false, false},
+    {"Resonant Sweep Pad", false, false, false, false, false},
+    {"Odd Pad", false, false, false, false, false},
+    {"Formant Lead", true, true, false, false, false},
+    {"Odd Square Lead", true, true, false, false, false},
+    {"Res Brass", true, true, false, false, false},
+    {"Tine Piano", true, false, false, false, false},
+    {"Formant Bells", true, false, false, false, false},
+    {"Glass Marimba", true, false, false, false, false},
+    {"Formant Clav", true, true, false, false, false},
+    {"Formant Organ", false, false, false, false, false},
+    {"FM Bass", true, false, false, true, false},
+    {"Formant Bass", true, false, false, true, false},
+    {"Odd Sub Bass", true, false, false, true, false},
+    {"Space Talk", false, false, false, false, false},
+    {"Formant Scratch", false, false, false, false, false},
+    {"Breath Flute", true, true, true, false, false},
+    {"Init Formant", false, false, false, false, true},
 };
 
 bool operatorSounds(const qarv::zoxt::VoicedOp& op)
@@ -182,7 +184,8 @@ bool hasModulators(const qarv::zoxt::VoiceData& voice)
 // C4 within 1.5 dB, velocity 30 against 127 at least 6 dB apart where the instrument would
 // respond, a four-note chord kept out of the soft limiter, the knobs audible where the voice
 // has what they move, bright sounds reaching 5 kHz, breathy ones carrying noise, rumble only
-// in basses, and nothing folded back from above 24 kHz at C7.
+// in basses, and nothing folded back from above 24 kHz at C7. The plain starting voice is held
+// to what any voice must be: finite, audible, below full scale and even from strike to strike.
 TEST(FactoryPresetSound, EveryPresetMeetsItsKind)
 {
     factory::PresetRig rig(48000.0);
@@ -198,21 +201,30 @@ TEST(FactoryPresetSound, EveryPresetMeetsItsKind)
         const std::string what = kind.name;
 
         EXPECT_TRUE(f.finite) << what;
-        EXPECT_NEAR(f.loudness, -20.0, 3.0) << what << ": short-term loudness at C4, LUFS";
         EXPECT_LE(f.strikeSpread, 1.5) << what << ": level spread of eight strikes, dB";
+        if (kind.plain)
+        {
+            EXPECT_GT(f.loudness, -40.0) << what << ": short-term loudness at C4, LUFS";
+            EXPECT_LT(f.loudness, 0.0) << what << ": short-term loudness at C4, LUFS";
+        }
+        else
+        {
+            EXPECT_NEAR(f.loudness, -20.0, 3.0) << what << ": short-term loudness at C4, LUFS";
+            EXPECT_LT(f.limiterShare, 0.02) << what << ": share of a chord's samples in the limiter";
+            EXPECT_LT(f.chordDistortion, 6.0)
+                << what << ": chord's energy above 8 kHz against 12 dB quieter, dB";
+            if (hasFormants(voice))
+            {
+                EXPECT_GE(f.formantKnob, 3.0) << what << ": Formant knob, largest band change in dB";
+            }
+            if (hasModulators(voice))
+            {
+                EXPECT_GE(f.fmKnob, 3.0) << what << ": FM knob, largest band change in dB";
+            }
+        }
         if (kind.playable)
         {
             EXPECT_GE(f.velocityRange, 6.0) << what << ": velocity 127 against 30, dB";
-        }
-        EXPECT_LT(f.limiterShare, 0.02) << what << ": share of a chord's samples in the limiter";
-        EXPECT_LT(f.chordDistortion, 6.0) << what << ": chord's energy above 8 kHz against 12 dB quieter, dB";
-        if (hasFormants(voice))
-        {
-            EXPECT_GE(f.formantKnob, 3.0) << what << ": Formant knob, largest band change in dB";
-        }
-        if (hasModulators(voice))
-        {
-            EXPECT_GE(f.fmKnob, 3.0) << what << ": FM knob, largest band change in dB";
         }
         if (kind.bright)
         {

@@ -8,6 +8,7 @@
 #include "PresetFolders.h"
 #include "PresetLibrary.h"
 #include "VoiceJson.h"
+#include "VoiceFields.h"
 
 #include <gtest/gtest.h>
 
@@ -283,26 +284,61 @@ TEST(FactoryContent, PresetsFollowTheTable)
         EXPECT_FALSE(preset.params.contains("authentic"));
         EXPECT_FALSE(preset.params.contains("output"));
     }
+}
 
-    // "Init Formant" is the voice the table gives.
-    const PresetData init = presetFromJson(presets.back().json);
-    const auto& op = init.voice.ops[0];
-    EXPECT_EQ(init.voice.algorithm, 0);
-    EXPECT_EQ(init.voice.feedback, 0);
-    EXPECT_EQ(op.form, 7);
-    EXPECT_EQ(op.level, 99);
-    EXPECT_EQ(op.skirt, 1);
-    EXPECT_EQ(op.bwRes, 44);
-    EXPECT_TRUE(op.fixed);
-    EXPECT_EQ(op.coarse, 16);
-    EXPECT_EQ(op.fine, 110);
+// "Init Formant" is the neutral voice to start editing from: the default voice with one formant
+// operator, field for field, and nothing added (no level trim, no velocity, no knob slots).
+TEST(FactoryContent, InitFormantIsThePlainStartingVoice)
+{
+    VoiceData expected;
+    expected.name = "Init Forma";
+    expected.algorithm = 0;
+    expected.feedback = 0;
+    auto& formant = expected.ops[0];
+    formant.form = 7;
+    formant.level = 99;
+    formant.skirt = 1;
+    formant.bwRes = 44;
+    formant.fixed = true;
+    formant.coarse = 16;
+    formant.fine = 110;
+    formant.eg.level[0] = 99;
+    formant.eg.level[1] = 99;
+    formant.eg.level[2] = 99;
+    formant.eg.level[3] = 0;
+    formant.eg.time[0] = 0;
+    formant.eg.time[1] = 20;
+    formant.eg.time[2] = 20;
+    formant.eg.time[3] = 30;
+    formant.eg.hold = 0;
+    formant.eg.timeScale = 0;
     for (int i = 1; i < 8; ++i)
-        EXPECT_EQ(init.voice.ops[i].level, 0);
-    for (int i = 0; i < 8; ++i)
     {
-        EXPECT_EQ(init.voice.nops[i].level, 0);
-        EXPECT_EQ(init.voice.nops[i].bandwidth, 30);
+        expected.ops[i].form = 0;
+        expected.ops[i].level = 0;
+        expected.ops[i].skirt = 0;
+        expected.ops[i].bwRes = 0;
     }
+    for (auto& op : expected.nops)
+    {
+        op.level = 0;
+        op.bandwidth = 30;
+    }
+
+    const auto presets = readFactoryPresets();
+    ASSERT_EQ(presets.size(), std::size(presetTable));
+    ASSERT_EQ(presets.back().name, "Init Formant");
+    const PresetData init = presetFromJson(presets.back().json);
+    VoiceData actual = init.voice;
+    EXPECT_EQ(actual.name, expected.name);
+    const auto want = morvane_test::voiceFields(expected);
+    const auto have = morvane_test::voiceFields(actual);
+    ASSERT_EQ(want.ints.size(), have.ints.size());
+    for (size_t k = 0; k < want.ints.size(); ++k)
+        EXPECT_EQ(*have.ints[k].value, *want.ints[k].value) << want.ints[k].name;
+    for (size_t k = 0; k < want.bools.size(); ++k)
+        EXPECT_EQ(*have.bools[k].value, *want.bools[k].value) << want.bools[k].name;
+    EXPECT_EQ(init.fseq, "");
 }
 
 TEST_F(PresetLibrary, EveryPresetLoadsItsParametersAndSequence)

@@ -10,6 +10,9 @@
 #include <limits>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace qarv::zoxt;
 using morvane_test::synthVowel;
@@ -119,41 +122,143 @@ TEST(RecordingAnalysis, SyntheticVowelGivesItsPitchAndFormants)
     }
 }
 
-// A low, gliding voice whose first formant rings strongly and narrowly: its short lag (one
-// period of the formant) correlates about as well as the voice's own period, and must not be
-// taken for the pitch.
-TEST(RecordingAnalysis, LowVoiceWithStrongFirstFormantKeepsItsPitch)
+namespace
 {
-    struct Case
+using Formants = std::vector<std::pair<double, double>>;
+constexpr double framesPerSecond = 126.0;
+constexpr double windowSeconds = 0.032;
+
+// A recording for the pitch table: optional silence, a synthetic vowel, optional white noise.
+struct PitchCase
+{
+    const char* what;
+    double rate;
+    double silenceBefore; // seconds of silence before the vowel
+    double seconds;       // of the vowel
+    morvane_test::PitchCurve pitch;
+    Formants formants;
+    double glottalHz;   // 0: bare pulses
+    double noiseAfter;  // seconds of white noise after the vowel
+    float noiseAmplitude;
+    double tolerance;   // relative pitch error allowed in a checked frame
+    double jumpAt;      // a sudden pitch change, seconds into the vowel (-1: none)
+    int settleFrames;   // frames allowed to follow the jump once the window has passed it
+    int note;           // the sequence's note, -1: not checked
+};
+
+std::vector<float> recordingOf(const PitchCase& c)
+{
+    std::vector<float> x(static_cast<size_t>(c.silenceBefore * c.rate), 0.0f);
+    const auto vowel = synthVowel(c.rate, c.seconds, c.pitch, c.formants, 0.5f, c.glottalHz);
+    x.insert(x.end(), vowel.begin(), vowel.end());
+    const auto hiss = noise(static_cast<int>(c.noiseAfter * c.rate), c.noiseAmplitude, 5);
+    x.insert(x.end(), hiss.begin(), hiss.end());
+    return x;
+}
+
+morvane_test::PitchCurve steady(double hz)
+{
+    return [hz](double) { return hz; };
+}
+
+morvane_test::PitchCurve glide(double from, double to, double seconds)
+{
+    return [=](double t) { return from * std::pow(to / from, t / seconds); };
+}
+
+morvane_test::PitchCurve stepAt(double seconds, double before, double after)
+{
+    return [=](double t) { return t < seconds ? before : after; };
+}
+
+std::vector<PitchCase> pitchCases()
+{
+    std::vector<PitchCase> cases;
+    // A low, gliding voice whose first formant rings strongly and narrowly: its short lag (one
+    // period of the formant) correlates about as well as the voice's own period, and must not
+    // be taken for the pitch.
+    struct Low
     {
         double from, to, f1, bandwidth;
     };
-    const Case cases[] = {{80.0, 100.0, 450.0, 30.0}, {100.0, 80.0, 480.0, 40.0}, {90.0, 110.0, 400.0, 25.0},
-                          {75.0, 95.0, 300.0, 30.0}};
     for (const double rate : {44100.0, 48000.0})
-        for (const auto& c : cases)
+        for (const Low& low : {Low{80.0, 100.0, 450.0, 30.0}, Low{100.0, 80.0, 480.0, 40.0},
+                               Low{90.0, 110.0, 400.0, 25.0}, Low{75.0, 95.0, 300.0, 30.0}})
+            cases.push_back({"low voice, strong narrow F1", rate, 0.0, 1.0,
+                             glide(low.from, low.to, 1.0),
+                             {{low.f1, low.bandwidth}, {1150.0, 90.0}, {2500.0, 140.0}}, 0.0, 0.0,
+                             0.0f, 0.06, -1.0, 0, -1});
+
+    const Formants a = {{700.0, 80.0}, {1220.0, 90.0}, {2600.0, 120.0}};
+    const Formants openA = {{730.0, 90.0}, {1090.0, 110.0}, {2440.0, 170.0}};
+    const Formants i = {{270.0, 60.0}, {2290.0, 100.0}, {3010.0, 150.0}};
+    const Formants u = {{300.0, 60.0}, {870.0, 80.0}, {2240.0, 120.0}};
+    // The rows below pass their pulses through a glottal low-pass, as a real voice's source is.
+    // A singer leaping up an octave: the higher voice is followed within a few frames.
+    for (const double rate : {48000.0, 44100.0})
+        cases.push_back({"octave rise at 3 s", rate, 0.0, 4.2, stepAt(3.0, 100.0, 200.0), a, 100.0,
+                         0.0, 0.0f, 0.01, 3.0, 4, -1});
+    // Steady vowels: every frame within 1 %, whichever multiple of the period repeats best.
+    cases.push_back({"steady i at 196 Hz", 44100.0, 0.0, 1.0, steady(196.0), i, 100.0, 0.0, 0.0f,
+                     0.01, -1.0, 0, 55});
+    cases.push_back({"steady u at 130.81 Hz", 16000.0, 0.0, 1.0, steady(130.81), u, 100.0, 0.0,
+                     0.0f, 0.01, -1.0, 0, 48});
+    // Noise after the vowel is not a voice: it keeps the vowel's pitch, and the note comes from
+    // the vowel alone.
+    cases.push_back({"silence, vowel at 200 Hz, noise", 48000.0, 0.5, 0.5, steady(200.0), openA,
+                     400.0, 0.5, 0.2f, 0.01, -1.0, 0, 55});
+    return cases;
+}
+
+} // namespace
+
+// The pitch of every frame whose window lies in the vowel (two frames in from its edges),
+// against the voice's pitch at the window's centre; frames wholly in the noise after it keep
+// the vowel's last pitch.
+TEST(RecordingAnalysis, PitchFollowsTheVoice)
+{
+    for (const auto& c : pitchCases())
+    {
+        const Fseq fseq = analyzeRecording(recordingOf(c), static_cast<float>(c.rate), "Pitch");
+        ASSERT_GT(fseq.frames.size(), 100u) << c.what;
+        const double vowelStart = c.silenceBefore + 2.0 / framesPerSecond;
+        const double vowelEnd = c.silenceBefore + c.seconds - 2.0 / framesPerSecond;
+        const double lastPitch = c.pitch(c.seconds);
+        int checked = 0, wrong = 0;
+        std::string firstWrong;
+        for (size_t j = 0; j < fseq.frames.size(); ++j)
         {
-            const double seconds = 1.0;
-            const auto x = synthVowel(rate, seconds, c.from,
-                                      {{c.f1, c.bandwidth}, {1150.0, 90.0}, {2500.0, 140.0}}, 0.5f, c.to);
-            const Fseq fseq = analyzeRecording(x, static_cast<float>(rate), "Low");
-            ASSERT_GT(fseq.frames.size(), 100u);
-            int wrong = 0;
-            for (size_t j = 2; j + 2 < fseq.frames.size(); ++j)
+            const double from = static_cast<double>(j) / framesPerSecond;
+            const double to = from + windowSeconds;
+            double truth = 0.0;
+            if (from >= vowelStart && to <= vowelEnd)
             {
-                const double centre = (static_cast<double>(j) / 126.0 + 0.016) / seconds;
-                const double truth = c.from * std::pow(c.to / c.from, centre);
-                if (std::abs(fseq.frames[j].pitch - truth) > truth * 0.06)
-                {
-                    ++wrong;
-                    ADD_FAILURE() << rate << " Hz, " << c.from << " to " << c.to << " Hz, F1 " << c.f1
-                                  << ": frame " << j << " reads " << fseq.frames[j].pitch << " Hz, voice at "
-                                  << truth;
-                    if (wrong > 3)
-                        break;
-                }
+                const double jump = c.silenceBefore + c.jumpAt;
+                if (c.jumpAt >= 0.0 && to > jump && from < jump + c.settleFrames / framesPerSecond)
+                    continue;
+                truth = c.pitch(0.5 * (from + to) - c.silenceBefore);
+            }
+            else if (c.noiseAfter > 0.0 && from >= c.silenceBefore + c.seconds)
+                truth = lastPitch;
+            else
+                continue;
+            ++checked;
+            if (std::abs(fseq.frames[j].pitch - truth) > truth * c.tolerance)
+            {
+                if (++wrong <= 4)
+                    firstWrong += " " + std::to_string(j) + ":"
+                                  + std::to_string(fseq.frames[j].pitch) + "/"
+                                  + std::to_string(truth);
             }
         }
+        EXPECT_EQ(wrong, 0) << c.what << " at " << c.rate << " Hz: " << wrong << " of " << checked
+                            << " frames off by more than " << c.tolerance * 100.0
+                            << " % (frame:read/voice)" << firstWrong;
+        if (c.note >= 0)
+        {
+            EXPECT_EQ(fseq.note, c.note) << c.what << " at " << c.rate << " Hz";
+        }
+    }
 }
 
 TEST(RecordingAnalysis, SilenceAndNoiseAreNotLoud)

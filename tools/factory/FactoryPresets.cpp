@@ -12,7 +12,8 @@
 // the last note), so one never doubles another formant or a key-synced operator at the same
 // frequency, and stays well below where their partials meet; an odd form starts with a new
 // polarity on every note, so nothing else shares its partials. Each row's trim brings the
-// voice to about -20 LUFS at C4 (tools/factory/README.md lists what each preset is meant to be).
+// voice to about -20 LUFS at C4, all but Init Formant's (tools/factory/README.md lists what each
+// preset is meant to be).
 
 #include "FactoryContent.h"
 
@@ -662,6 +663,9 @@ VoiceData breathFlute()
     return v;
 }
 
+// The neutral starting point for editing: the default voice with one formant near 800 Hz and
+// nothing else. It keeps no loudness trim, no velocity and no knob assignments, so it stands
+// about 10 dB above the designed presets.
 VoiceData initFormant()
 {
     VoiceData v = silentVoice(0);
@@ -674,11 +678,6 @@ VoiceData initFormant()
     op.coarse = 16;
     op.fine = 110;
     op.eg = eg(0, 20, 20, 30);
-    // A plain formant at full level would stand 10 dB above the other presets; played softly
-    // it is quieter.
-    op.ampVel = 2;
-    knob(v.formantKnob, 0, 2, 0, 0, 32);
-    knob(v.fmKnob, 0, 3, 0, 0, 40);
     return v;
 }
 
@@ -818,7 +817,7 @@ const std::vector<PresetRow>& presetRows()
         {"p31_breath_flute", "Breath Flute", "Ld", "",
          "mono 1, porta 1, porta_time 16, rev_type 3, rev_send 0.3, var_type 0, volume 0.82",
          breathFlute, 2},
-        {"p32_init_formant", "Init Formant", "Ky", "", "rev_send 0.1, var_type 0", initFormant, 6},
+        {"p32_init_formant", "Init Formant", "Ky", "", "rev_send 0.1, var_type 0", initFormant, 0},
     };
     return rows;
 }

@@ -320,13 +320,15 @@ std::vector<double> bandLevels(const std::vector<double>& spectrumDb, double bin
     return bands;
 }
 
-double largestBandChange(const std::vector<double>& a, const std::vector<double>& b)
+double largestBandChangeBeyond(const std::vector<double>& centre, const std::vector<double>& moved,
+                               const std::vector<double>& again)
 {
-    const double top = std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end()));
+    const double top = std::max(*std::max_element(centre.begin(), centre.end()),
+                                *std::max_element(moved.begin(), moved.end()));
     double change = 0.0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (std::max(a[i], b[i]) > top - 40.0)
-            change = std::max(change, std::abs(a[i] - b[i]));
+    for (size_t i = 0; i < std::min({centre.size(), moved.size(), again.size()}); ++i)
+        if (std::max(centre[i], moved[i]) > top - 40.0)
+            change = std::max(change, std::abs(moved[i] - centre[i]) - std::abs(again[i] - centre[i]));
     return change;
 }
 
@@ -535,12 +537,11 @@ PresetFigures measurePreset(PresetRig& rig, int program)
         f.noiseShare = rmsDb(noise.mono(1.0, 2.5)) - rmsDb(tone);
     }
 
-    // The knobs at full against their centre, less what a second render with the knobs at
-    // their centre already changes (noise bands, random phases), over the first second
-    // (where a struck sound still sounds).
+    // The knobs at full against their centre, band by band less what a second render with the
+    // knobs at their centre already changes in that band (noise bands, random phases), over the
+    // first second (where a struck sound still sounds).
     const auto centre = bandLevels(early, binHz);
-    const double unchanged =
-        largestBandChange(centre, bandLevels(powerSpectrumDb(heldTone(rig, program, 0.1, 1.1), 8192), binHz));
+    const auto again = bandLevels(powerSpectrumDb(heldTone(rig, program, 0.1, 1.1), 8192), binHz);
     for (const char* knob : {"formant", "fm"})
     {
         rig.load(program, true);
@@ -551,7 +552,7 @@ PresetFigures measurePreset(PresetRig& rig, int program)
         rig.runUntilSilent(10.0);
         const auto moved = bandLevels(powerSpectrumDb(held.mono(0.1, 1.1), 8192), binHz);
         (knob[0] == 'f' && knob[1] == 'o' ? f.formantKnob : f.fmKnob) =
-            std::max(0.0, largestBandChange(centre, moved) - unchanged);
+            std::max(0.0, largestBandChangeBeyond(centre, moved, again));
     }
 
     // A four-note chord as the preset plays.

@@ -82,8 +82,10 @@ double highestFrequencyWithin(const std::vector<double>& spectrumDb, double binH
 double energyBelowDb(const std::vector<double>& spectrumDb, double binHz, double hz);
 // Third-octave band levels (dB) from 40 Hz to 16 kHz.
 std::vector<double> bandLevels(const std::vector<double>& spectrumDb, double binHz);
-// The largest change of a band that is within 40 dB of the loudest band in either sound.
-double largestBandChange(const std::vector<double>& a, const std::vector<double>& b);
+// The largest change of a band from centre to moved, less what a second render at the centre
+// (again) already changes in that same band, among the bands within 40 dB of the loudest.
+double largestBandChangeBeyond(const std::vector<double>& centre, const std::vector<double>& moved,
+                               const std::vector<double>& again);
 
 // Strongest component of a 96 kHz render above 24 kHz, relative to its strongest component:
 // what a 48 kHz render folds back below the Nyquist frequency.

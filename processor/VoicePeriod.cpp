@@ -1,0 +1,219 @@
+#include "VoicePeriod.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qarv::zoxt
+{
+namespace
+{
+// A shorter octave candidate wins when its peak is at most this much below the best one: a
+// steady voice repeats alike after one period and after several, while a period of the voice
+// as heard correlates clearly better than half of it (unless the odd harmonics are all but
+// gone, when the octave above is what one hears anyway).
+constexpr double octaveMargin = 0.05;
+
+// How far (relative) a multiple's or sub-multiple's peak may lie from the exact multiple or
+// fraction: the voice moves a little within a window.
+constexpr double multipleSpread = 0.03;
+
+// A period away from the previous one has to peak this much higher to be taken.
+constexpr double holdMargin = 0.15;
+
+// How far (relative) the period may move between two frames and still count as the same one.
+constexpr double glideSpread = 0.1;
+
+// Steps by more than this between two frames are leaps: a rise is held unless it is an octave,
+// a fall of up to largestOctaveFall times is followed once it has lasted
+// framesToConfirmOctaveDown frames.
+constexpr double largestStep = 1.8;
+constexpr double largestOctaveFall = 2.25;
+constexpr int framesToConfirmOctaveDown = 3;
+} // namespace
+
+VoicePeriodTracker::VoicePeriodTracker(int length_, int lagMin_, int lagMax_)
+    : length(std::max(length_, 1)), lagMin(std::max(lagMin_, 1)),
+      lagMax(std::max(lagMax_, lagMin + 1)), span(static_cast<size_t>(length + lagMax + 1), 0.0f),
+      taperSquared(static_cast<size_t>(length)), weightedHead(static_cast<size_t>(length)),
+      correlation(static_cast<size_t>(lagMax + 2), -2.0),
+      tailEnergy(static_cast<size_t>(lagMax + 2), 0.0)
+{
+    // The analysis window's own Hamming taper.
+    constexpr double twoPi = 6.283185307179586;
+    for (int i = 0; i < length; ++i)
+    {
+        const double h = 0.54 - 0.46 * std::cos(twoPi * i / std::max(length - 1, 1));
+        taperSquared[static_cast<size_t>(i)] = static_cast<float>(h * h);
+    }
+}
+
+void VoicePeriodTracker::forget()
+{
+    previousLag = 0;
+    octaveDownLag = 0;
+    octaveDownFrames = 0;
+}
+
+void VoicePeriodTracker::correlate(const std::vector<float>& y, long start)
+{
+    const long available = static_cast<long>(y.size());
+    for (size_t i = 0; i < span.size(); ++i)
+    {
+        const long index = start + static_cast<long>(i);
+        span[i] = index >= 0 && index < available ? y[static_cast<size_t>(index)] : 0.0f;
+    }
+    // Both windows carry the taper once each, so the head is weighted by its square and the
+    // tail's energy too.
+    headEnergy = 0.0;
+    for (size_t i = 0; i < static_cast<size_t>(length); ++i)
+    {
+        weightedHead[i] = taperSquared[i] * span[i];
+        headEnergy += static_cast<double>(weightedHead[i]) * span[i];
+    }
+    const float* head = weightedHead.data();
+    const float* weight = taperSquared.data();
+    for (int lag = lagMin; lag <= lagMax; ++lag)
+    {
+        const float* tail = span.data() + lag;
+        float xy = 0.0f, yy = 0.0f;
+        for (int i = 0; i < length; ++i)
+        {
+            xy += head[i] * tail[i];
+            yy += weight[i] * tail[i] * tail[i];
+        }
+        tailEnergy[static_cast<size_t>(lag)] = yy;
+        correlation[static_cast<size_t>(lag)] =
+            static_cast<double>(xy) / std::sqrt(headEnergy * static_cast<double>(yy) + 1e-20);
+    }
+}
+
+// The peak at a lag, its position and height read from the parabola through it and its two
+// neighbours (at the ends of the range, the lag's own value).
+VoicePeriodTracker::Peak VoicePeriodTracker::peakAt(int lag) const
+{
+    const double at = correlation[static_cast<size_t>(lag)];
+    if (lag <= lagMin || lag >= lagMax)
+        return {lag, static_cast<double>(lag), at};
+    const double before = correlation[static_cast<size_t>(lag - 1)];
+    const double after = correlation[static_cast<size_t>(lag + 1)];
+    const double curvature = before - 2.0 * at + after;
+    if (!(curvature < 0.0))
+        return {lag, static_cast<double>(lag), at};
+    const double offset = std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
+    return {lag, lag + offset, at - 0.25 * (before - after) * offset};
+}
+
+// Whether the signal one lag on still carries a fair share of the frame's energy.
+bool VoicePeriodTracker::reaches(int lag) const
+{
+    return tailEnergy[static_cast<size_t>(lag)] > 0.1 * headEnergy;
+}
+
+// The lag of the largest correlation in from..to; the first wins a tie.
+int VoicePeriodTracker::largest(int from, int to) const
+{
+    int best = from;
+    for (int lag = from; lag <= to; ++lag)
+        if (correlation[static_cast<size_t>(lag)] > correlation[static_cast<size_t>(best)])
+            best = lag;
+    return best;
+}
+
+// A local maximum between the ends of the range, or the longest lag while the correlation is
+// still rising there (a voice below the range). A correlation still rising towards the
+// shortest lag is slow drift or an onset, not a period.
+bool VoicePeriodTracker::isPeak(int lag) const
+{
+    if (lag <= lagMin || lag > lagMax)
+        return false;
+    const double at = correlation[static_cast<size_t>(lag)];
+    return correlation[static_cast<size_t>(lag - 1)] <= at
+           && (lag == lagMax || correlation[static_cast<size_t>(lag + 1)] <= at);
+}
+
+// The highest peak in from..to (lag 0 when there is none).
+VoicePeriodTracker::Peak VoicePeriodTracker::highestPeak(int from, int to) const
+{
+    Peak best;
+    for (int lag = std::max(from, lagMin + 1); lag <= std::min(to, lagMax); ++lag)
+        if (isPeak(lag))
+            if (const Peak peak = peakAt(lag); peak.height > best.height)
+                best = peak;
+    return best;
+}
+
+VoicePeriodTracker::Peak VoicePeriodTracker::peakNear(double lag) const
+{
+    return highestPeak(static_cast<int>(std::floor(lag * (1.0 - multipleSpread))),
+                       static_cast<int>(std::ceil(lag * (1.0 + multipleSpread))));
+}
+
+// The shortest sub-multiple of the best peak that peaks nearly as high, as does each of its own
+// multiples up to the best lag.
+VoicePeriodTracker::Peak VoicePeriodTracker::shortestSubMultiple(const Peak& best) const
+{
+    const double bar = best.height - octaveMargin;
+    for (int divisor = static_cast<int>(best.position / lagMin); divisor >= 2; --divisor)
+    {
+        const Peak candidate = peakNear(best.position / divisor);
+        if (candidate.lag == 0 || candidate.height < bar)
+            continue;
+        // A period repeats at every multiple of itself, not only at the best lag.
+        bool repeats = true;
+        for (int multiple = 2; multiple < divisor && repeats; ++multiple)
+            repeats = peakNear(candidate.position * multiple).height >= bar;
+        if (repeats)
+            return candidate;
+    }
+    return best;
+}
+
+// The frame's period after the rules against jumps from the previous frame's (see the header).
+VoicePeriodTracker::Peak VoicePeriodTracker::heldAgainstJumps(const Peak& best)
+{
+    const double previous = previousLag;
+    const bool glides = std::abs(best.position - previous) <= glideSpread * previous;
+    const bool octaveUp = std::abs(previous - 2.0 * best.position) <= multipleSpread * previous;
+    const bool octaveDown = best.position > largestStep * previous
+                            && best.position < largestOctaveFall * previous;
+    const bool sameOctaveDown =
+        octaveDown && octaveDownLag > 0
+        && std::abs(best.position - octaveDownLag) <= glideSpread * octaveDownLag;
+    octaveDownFrames = sameOctaveDown ? octaveDownFrames + 1 : (octaveDown ? 1 : 0);
+    octaveDownLag = octaveDown ? best.lag : 0;
+    if (glides || octaveUp)
+        return best;
+
+    const Peak near = highestPeak(static_cast<int>(std::floor(previous * (1.0 - glideSpread))),
+                                  static_cast<int>(std::ceil(previous * (1.0 + glideSpread))));
+    const bool shows = near.lag > 0 && near.height > 0.0;
+    // The previous period no longer shows although the sound goes on that far: it is gone.
+    // (Where the sound stops within the previous period's reach, nothing can show there.)
+    if (!shows && reaches(previousLag))
+        return best;
+    const Peak kept = shows ? near : peakAt(previousLag);
+    if (best.position * largestStep < previous)
+        return kept;
+    if (octaveDown)
+        return octaveDownFrames >= framesToConfirmOctaveDown ? best : kept;
+    return kept.height >= best.height - holdMargin ? kept : best;
+}
+
+double VoicePeriodTracker::nextVoicedFrame(const std::vector<float>& y, long start)
+{
+    correlate(y, start);
+
+    // Without any peak (a correlation falling all the way from the shortest lag) the previous
+    // period stays, or else the largest correlation is all there is.
+    Peak best = highestPeak(lagMin, lagMax);
+    if (best.lag == 0)
+        best = peakAt(previousLag > 0 ? previousLag : largest(lagMin, lagMax));
+    best = shortestSubMultiple(best);
+
+    if (previousLag > 0)
+        best = heldAgainstJumps(best);
+    previousLag = best.lag;
+    return best.position;
+}
+
+} // namespace qarv::zoxt
