@@ -7,14 +7,21 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 
-# Editor tests and the standalone program need an X display: a private Xvfb unless one is set.
+# Editor tests and the standalone program need an X display: a private Xvfb unless one is set,
+# on a display number no other server holds (Xvfb picks it and reports it).
 if [ -z "${DISPLAY:-}" ]; then
-    display=":$((90 + RANDOM % 100))"
-    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    source tests/standalone/poll.sh
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
-    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY=$display
-    sleep 1
+    trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file"' EXIT
+    display_reported() {
+        [ -s "$display_file" ] && return 0
+        kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb exited"; return 2; }
+        return 1
+    }
+    wait_for "Xvfb to report its display" display_reported
+    export DISPLAY=":$(head -n1 "$display_file")"
 fi
 
 # The release build: plug-in, standalone program, tests and benchmarks.

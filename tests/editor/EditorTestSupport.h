@@ -47,8 +47,7 @@ inline juce::uint32 argbAt(const juce::Image& image, int x, int y)
 inline bool closeMenus()
 {
     const bool any = juce::PopupMenu::dismissAllActiveMenus();
-    morvane_test::pumpMessagesUntil([] { return !juce::PopupMenu::dismissAllActiveMenus(); },
-                                    5000);
+    morvane_test::pumpMessagesUntil([] { return !juce::PopupMenu::dismissAllActiveMenus(); });
     return any;
 }
 

@@ -108,7 +108,7 @@ TEST_F(FseqPageTest, CreateWithTheDefaultsSingsAeiouAndTakesItsLoop)
     morvane_test::setPlain(processor, "fseq_loop", 2.0f);
 
     page.getCreateButton().triggerClick();
-    morvane_test::pumpMessagesUntil([&] { return !processor.currentFseq.frames.empty(); }, 5000);
+    morvane_test::pumpMessagesUntil([&] { return !processor.currentFseq.frames.empty(); });
 
     const auto& fseq = processor.currentFseq;
     EXPECT_EQ(fseq.name, "aeiou");
@@ -297,7 +297,7 @@ TEST_F(FseqPageTest, NothingToExport)
 {
     processor.setFseq(Fseq{}, {});
     page.getExportButton().triggerClick();
-    morvane_test::pumpMessagesUntil([&] { return status().isNotEmpty(); }, 5000);
+    morvane_test::pumpMessagesUntil([&] { return status().isNotEmpty(); });
     EXPECT_EQ(status(), "There is no Fseq to export");
     EXPECT_FALSE(page.writeFseqSyx(dir.getChildFile("x.syx")));
     EXPECT_EQ(status(), "Could not save x.syx");

@@ -346,7 +346,7 @@ TEST(EditorSnapshotMode, WritesThePictureShortlyAfterOpening)
 
     MorvaneProcessor processor;
     auto editor = std::make_unique<MorvaneEditor>(processor);
-    morvane_test::pumpMessagesUntil([&] { return target.existsAsFile(); }, 6000);
+    morvane_test::pumpMessagesUntil([&] { return target.existsAsFile(); });
 
     EXPECT_EQ(editor->getCurrentPage(), 7);
     const auto written = juce::ImageFileFormat::loadFrom(target);

@@ -18,7 +18,7 @@ inline bool answer(juce::Component* dialog, int result)
         return false;
     juce::Component::SafePointer<juce::Component> open(dialog);
     dialog->exitModalState(result);
-    return morvane_test::pumpMessagesUntil([&] { return open == nullptr; }, 5000);
+    return morvane_test::pumpMessagesUntil([&] { return open == nullptr; });
 }
 
 // The colour at a point of a component painted on its own.

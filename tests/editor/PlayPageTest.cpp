@@ -221,7 +221,7 @@ TEST(PlayPageLifetime, ClosingTheEditorClosesItsDialogs)
     editor.reset();
     EXPECT_TRUE(dialog == nullptr);
     // The call-out box belongs to the framework, which removes it from the message loop.
-    EXPECT_TRUE(morvane_test::pumpMessagesUntil([&] { return picker == nullptr; }, 5000));
+    EXPECT_TRUE(morvane_test::pumpMessagesUntil([&] { return picker == nullptr; }));
     morvane_test::pumpPendingMessages(100);
     EXPECT_EQ(processor.library.size(), 32u);
 }

@@ -84,7 +84,7 @@ TEST_F(VoicePageTest, TheNameEditorTakesTenCharactersAndPublishesAtOnce)
     name.setText({}, false);
     name.insertTextAtCaret("Eleven char");
     EXPECT_EQ(name.getText(), "Eleven cha");
-    morvane_test::pumpMessagesUntil([&] { return processor.editVoice.name == "Eleven cha"; }, 2000);
+    morvane_test::pumpMessagesUntil([&] { return processor.editVoice.name == "Eleven cha"; });
     EXPECT_EQ(processor.editVoice.name, "Eleven cha");
     EXPECT_TRUE(processor.edited);
     EXPECT_FALSE(flashed.has_value());
@@ -150,14 +150,14 @@ TEST_F(VoicePageTest, PickingAnAlgorithmSetsItAndFlashesItOneBased)
     ASSERT_NE(page.getPickerBox(), nullptr);
     page.applyPickedAlgorithm(3);
     EXPECT_EQ(processor.editVoice.algorithm, 3);
-    EXPECT_TRUE(morvane_test::pumpMessagesUntil([&] { return box == nullptr; }, 5000));
+    EXPECT_TRUE(morvane_test::pumpMessagesUntil([&] { return box == nullptr; }));
 
     // A box closed without a pick leaves the voice alone.
     page.pick();
     box = page.getPickerBox();
     ASSERT_NE(box.getComponent(), nullptr);
     page.getPickerBox()->dismiss();
-    EXPECT_TRUE(morvane_test::pumpMessagesUntil([&] { return box == nullptr; }, 5000));
+    EXPECT_TRUE(morvane_test::pumpMessagesUntil([&] { return box == nullptr; }));
     EXPECT_EQ(processor.editVoice.algorithm, 3);
 }
 

@@ -104,7 +104,7 @@ TEST(ManualRecipes, TypedVowelsFitOneSequenceAndLoopTheirLastLetter)
         page.getVoiceBox().setSelectedId(highVoice);
         page.getBreathBox().setSelectedId(breathy);
         page.getCreateButton().triggerClick();
-        morvane_test::pumpMessagesUntil([&] { return processor.getFseqRef().isEmpty(); }, 5000);
+        morvane_test::pumpMessagesUntil([&] { return processor.getFseqRef().isEmpty(); });
         helpBus().lcd = nullptr;
 
         const auto& fseq = processor.currentFseq;

@@ -115,7 +115,7 @@ TEST_F(Handoff, NotificationsFromOtherThreadsArePostedAndDroppedAfterDestruction
 {
     std::thread([this] { processor->setStatus("from a worker"); }).join();
     EXPECT_EQ(statusNotes, 0) << "not run on the worker";
-    EXPECT_TRUE(pumpMessagesUntil([this] { return statusNotes == 1; }, 2000));
+    EXPECT_TRUE(pumpMessagesUntil([this] { return statusNotes == 1; }));
 
     int lateCalls = 0;
     {

@@ -4,8 +4,8 @@
     pages_by_mouse.py PATH_TO_STANDALONE_EXECUTABLE
 
 On a private virtual display it clicks the Effects tab and checks that the effect-flow diagram
-appears, turns the insertion type with the mouse wheel down to "Thru" and back to the first
-effect and checks that the INSERTION box dims and lights again, then opens the Fseq page,
+appears, turns the insertion type with the mouse wheel from "Thru" up to the first effect and
+back down and checks that the INSERTION box lights and dims again, then opens the Fseq page,
 presses "Create Fseq" and checks that the sequence display changes. Positions are found on the
 screen: the lit tab gives the window's scale and origin. Needs Xvfb, xdotool and ImageMagick's
 import.
@@ -16,7 +16,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+import polling
+from polling import GaveUp, wait_for, wait_until_settled
 
 HIGHLIGHT = (0x3A, 0x5F, 0xD0)  # the lit tab
 CANVAS_TAB_X, CANVAS_TAB_Y, TAB_W, TAB_H, TAB_STEP = 16, 154, 104, 28, 108
@@ -99,7 +101,10 @@ def main():
     env = dict(os.environ)
     env["HOME"] = os.path.join(work, "home")
     env["XDG_CONFIG_HOME"] = os.path.join(env["HOME"], ".config")
+    env["MORVANE_PRESET_DIR"] = os.path.join(work, "presets")
     os.makedirs(env["XDG_CONFIG_HOME"])
+    os.makedirs(env["MORVANE_PRESET_DIR"])
+    log_path = os.path.join(work, "app.log")
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1600x1200x24",
                              "-nolisten", "tcp"], pass_fds=(write_fd,),
@@ -112,60 +117,106 @@ def main():
         if not number:
             fail("Xvfb did not start")
         env["DISPLAY"] = ":" + number
-        program = subprocess.Popen([app], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+        log = open(log_path, "wb")
+        program = subprocess.Popen([app], env=env, stdout=log, stderr=subprocess.STDOUT)
+        log.close()
 
         def xdotool(*args):
             return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
                                   timeout=60).stdout.strip()
 
-        window = ""
-        deadline = time.time() + 40
-        while not window and time.time() < deadline:
+        def find_window():
+            if program.poll() is not None:
+                raise GaveUp("the program exited with code %d" % program.returncode)
             found = xdotool("search", "--onlyvisible", "--name", "^Morvane$").split()
-            window = found[0] if found else ""
-            if not window:
-                time.sleep(0.25)
-        if not window:
-            fail("the program's window did not appear")
-        time.sleep(2.0)  # the first paint, and the program loaded
+            return found[0] if found else None
+
+        window = wait_for("the program's window", find_window)
 
         def shot():
             return Screen(env, window, work)
 
-        def click(x, y, button="1", repeat=1):
-            xdotool("mousemove", "--window", window, str(int(round(x))), str(int(round(y))))
-            time.sleep(0.15)
-            xdotool("click", "--repeat", str(repeat), "--delay", "120", button)
-            time.sleep(0.8)
 
-        # The Play tab is lit at start: a first guess of the scale from its width.
-        screen = shot()
-        first = screen.lit_tab_box(0, screen.height // 3)
-        if first is None:
-            fail("no lit tab in the window")
-        guess = (first[2] - first[0] + 2) / TAB_W
+        # The Play tab is lit at start: the editor is painted once it shows, at the same place
+        # in two shots in a row (the window has its size). A first guess of the scale from its
+        # width.
+        def play_tab():
+            screen = shot()
+            return screen.lit_tab_box(0, screen.height // 3)
+
+        first = wait_until_settled("the lit Play tab", play_tab)
         first_cx = (first[0] + first[2]) / 2
         first_cy = (first[1] + first[3]) / 2
+        # Canvas units to window pixels: a first guess of the scale from the tab's width, made
+        # exact once a second tab is lit.
+        place = {"scale": (first[2] - first[0] + 2) / TAB_W}
 
-        # Effects: tab 6. Its lit box, 6 tab steps away, gives the exact scale and origin.
-        click(first_cx + 6 * TAB_STEP * guess, first_cy)
-        screen = shot()
-        effects = screen.lit_tab_box(first[1] - 2, first[3] + 2, skip=first)
-        if effects is None or effects[0] < first[2] or screen.lit_tab_box(
-                first[1] - 2, first[3] + 2) != effects:
-            fail("clicking the Effects tab did not light it: %s" % (effects,))
-        scale = ((effects[0] + effects[2]) / 2 - first_cx) / (6 * TAB_STEP)
-        origin_x = first_cx - (CANVAS_TAB_X + TAB_W / 2) * scale
-        origin_y = first_cy - (CANVAS_TAB_Y + TAB_H / 2) * scale
+        def place_from(scale):
+            place["scale"] = scale
+            place["x"] = first_cx - (CANVAS_TAB_X + TAB_W / 2) * scale
+            place["y"] = first_cy - (CANVAS_TAB_Y + TAB_H / 2) * scale
+
+        place_from(place["scale"])
 
         def px(cx, cy):
-            return origin_x + cx * scale, origin_y + cy * scale
+            return place["x"] + cx * place["scale"], place["y"] + cy * place["scale"]
+
+        def around(x, y):
+            """The pixels around a window point and on the help line (the editor's help for
+            whatever is under the pointer)."""
+            screen = shot()
+            near = [screen.at(x + dx, y + dy) for dx in range(-20, 21, 4)
+                    for dy in range(-12, 13, 4)]
+            help_line = [screen.at(*px(cx, cy)) for cx in range(0, 1000, 3)
+                         for cy in (914, 919, 924)]
+            return near, help_line
+
+        def move(x, y):
+            xdotool("mousemove", "--window", window, str(int(round(x))), str(int(round(y))))
+
+        def click(x, y):
+            """Points at a window point and clicks there. The pointer counts as there once the
+            program shows it (the thing under it lit or its help shown); while it does not, the
+            pointer is nudged: a program still busy starting may miss a move, and a click it
+            takes before it has seen the pointer arrive goes to whatever it saw last. The
+            caller then waits for what the click does before the pointer moves on, since the
+            framework also asks where the pointer is now when it takes a click."""
+            before = around(x, y)
+            move(x, y)
+
+            def seen():
+                if around(x, y) != before:
+                    return True
+                move(x + 2, y)
+                move(x, y)
+                return "nothing changed under the pointer"
+
+            wait_for("the program to see the pointer at %d,%d" % (x, y), seen,
+                     lambda result: result is True)
+            xdotool("click", "1")
+
+        def turn_wheel(x, y, button, steps):
+            """Wheel steps at a window point (button 4 up, 5 down). The framework sends a wheel
+            turn to whatever is under the point the turn carries, so no pointing first."""
+            move(x, y)
+            xdotool("click", "--repeat", str(steps), "--delay", "120", button)
+
+        def tab_row():
+            """The lit tab (the first highlight patch in the tab row) and the screen."""
+            screen = shot()
+            return screen.lit_tab_box(first[1] - 2, first[3] + 2), screen
+
+        # Effects: tab 6. Once lit (and the Play tab dark), its box, 6 tab steps away, gives
+        # the exact scale and origin.
+        click(*px(CANVAS_TAB_X + 6 * TAB_STEP + TAB_W / 2, CANVAS_TAB_Y + TAB_H / 2))
+        effects, screen = wait_for("the Effects tab to light", tab_row,
+                                   lambda seen: seen[0] is not None and seen[0][0] > first[2])
+        place_from(((effects[0] + effects[2]) / 2 - first_cx) / (6 * TAB_STEP))
 
         # The diagram's LCD glow fills the top of the page.
-        r, g, b = screen.at(*px(800, PAGE_TOP + 12 + 20))
-        if not (g > 150 and g > r and r > b):
-            fail("no effect-flow diagram on the Effects page (pixel %s)" % ((r, g, b),))
+        wait_for("the effect-flow diagram on the Effects page",
+                 lambda: shot().at(*px(800, PAGE_TOP + 12 + 20)),
+                 lambda rgb: rgb[1] > 150 and rgb[1] > rgb[0] > rgb[2])
 
         # The INSERTION box: centre (12 + 270, 12 + 100) on the page. Its top edge is its
         # darkest line: dark when lit, pale when dimmed.
@@ -180,44 +231,54 @@ def main():
                     darkest = min(darkest, min(s.at(x, y + dy)[:2]))
             return darkest
 
+        # The first program has no insertion effect ("Thru"): the box starts dimmed. One wheel
+        # step up gives the first real effect and lights it; ten down return to "Thru".
+        dimmed = wait_until_settled("the INSERTION box", edge_darkness, lambda edge: True)
         type_box = px(12 + 10 + 182, PAGE_TOP + 258 + 20)
-        click(*type_box, button="5", repeat=10)  # wheel down to the first type, "Thru"
-        dimmed = edge_darkness()
-        click(*type_box, button="4")  # one step up: the first real effect
-        lit = edge_darkness()
+        turn_wheel(*type_box, "4", 1)
+        lit = wait_for("the INSERTION box to light (its edge %d while dimmed)" % dimmed,
+                       edge_darkness, lambda edge: edge + 40 < dimmed)
+        turn_wheel(*type_box, "5", 10)
+        dimmed = wait_for("the INSERTION box to dim again (its edge %d while lit)" % lit,
+                          edge_darkness, lambda edge: edge > lit + 40)
         print("INSERTION edge: %d dimmed, %d lit" % (dimmed, lit))
-        if not lit + 40 < dimmed:
-            fail("the INSERTION box does not follow its type box (%d dimmed, %d lit)"
-                 % (dimmed, lit))
 
         # Fseq page: "Create Fseq" puts the generated sequence on the display.
         click(*px(16 + 4 * TAB_STEP + TAB_W / 2, CANVAS_TAB_Y + TAB_H / 2))
-        screen = shot()
-        fseq_tab = screen.lit_tab_box(first[1] - 2, first[3] + 2)
-        if fseq_tab is None or not px(16 + 4 * TAB_STEP, 0)[0] - 4 <= fseq_tab[0]:
-            fail("clicking the Fseq tab did not light it")
+        wait_for("the Fseq tab to light", lambda: tab_row()[0],
+                 lambda box: box is not None and px(16 + 4 * TAB_STEP, 0)[0] - 4 <= box[0])
         view = [px(12 + 40 * i, PAGE_TOP + 12 + 30 + 9 * j) for i in range(1, 39)
                 for j in range(0, 40)]
-        before = [screen.at(x, y) for x, y in view]
+
+        def sequence_display():
+            screen = shot()
+            return [screen.at(x, y) for x, y in view]
+
+        before = wait_until_settled("the sequence display to be painted", sequence_display)
+
+        def changed_points():
+            return sum(1 for a, b in zip(before, sequence_display())
+                       if sum(abs(p - q) for p, q in zip(a, b)) > 60)
+
         click(*px(506 + 219, PAGE_TOP + 589 + 16))
-        screen = shot()
-        after = [screen.at(x, y) for x, y in view]
-        changed = sum(1 for a, b in zip(before, after)
-                      if sum(abs(p - q) for p, q in zip(a, b)) > 60)
+        changed = wait_for("Create Fseq to change the sequence display (changed points)",
+                           changed_points, lambda count: count >= len(view) // 50)
         print("sequence display: %d of %d sampled points changed" % (changed, len(view)))
-        if changed < len(view) // 50:
-            fail("pressing Create Fseq did not change the sequence display")
 
         # Quit as the window's close would, and check a clean exit.
         program.send_signal(signal.SIGINT)
         try:
-            code = program.wait(timeout=20)
+            code = program.wait(timeout=polling.SECONDS)
         except subprocess.TimeoutExpired:
-            fail("the program did not quit")
+            fail("the program did not quit within %g s" % polling.SECONDS)
         program = None
         if code != 0:
             fail("the program quit with code %d" % code)
         print("standalone pages by mouse: passed")
+    except GaveUp as gave_up:
+        with open(log_path, "rb") as log:
+            tail = log.read().decode("utf-8", "replace").splitlines()[-20:]
+        fail("\n".join([str(gave_up), "the program's output, last lines:"] + tail))
     finally:
         if program is not None:
             program.kill()

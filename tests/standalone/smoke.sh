@@ -1,44 +1,42 @@
 #!/usr/bin/env bash
-# Starts the standalone program on a virtual display, checks that it comes up and keeps
-# running, then asks it to quit (SIGINT, which the framework turns into a normal quit) and
-# checks that it exits cleanly.
+# Starts the standalone program on a virtual display, waits for its window and checks that it
+# is still running, then asks it to quit (SIGINT, which the framework turns into a normal quit)
+# and checks that it exits cleanly.
 #   smoke.sh PATH_TO_STANDALONE_EXECUTABLE
 set -u
 
 app=${1:?usage: smoke.sh STANDALONE_EXECUTABLE}
-startup_seconds=${MORVANE_SMOKE_STARTUP:-4}
-quit_seconds=20
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "Xvfb is not installed"
-    exit 1
-fi
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "$tool is not installed"
+        exit 1
+    fi
+done
 
 source "$(dirname "${BASH_SOURCE[0]}")/private-display.sh"
+fail() {
+    echo "FAILED: $*"
+    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+        wait "$app_pid"
+        echo "the program's exit code: $?"
+    fi
+    [ -f "$work/app.log" ] && tail -n 20 "$work/app.log"
+    exit 1
+}
 
-if ! start_display 1600x1200x24; then
-    echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1
-fi
+start_display 1600x1200x24 || fail "Xvfb did not start"
 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
-sleep "$startup_seconds"
-if ! kill -0 "$app_pid" 2>/dev/null; then
-    wait "$app_pid"; rc=$?
-    echo "the program exited during start-up with code $rc"; cat "$work/app.log"; exit 1
-fi
+
+wait_for "the program's window" program_window Morvane || fail "the program did not come up"
+program_running >/dev/null || fail "the program exited after showing its window"
 
 kill -INT "$app_pid"
-for _ in $(seq 1 $((quit_seconds * 10))); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then
-    echo "the program did not quit within $quit_seconds s"; cat "$work/app.log"; exit 1
-fi
-wait "$app_pid"; rc=$?
+wait_for "the program to quit" program_gone || fail "the program did not quit"
+wait "$app_pid"
+rc=$?
 app_pid=""
-if [ "$rc" -ne 0 ]; then
-    echo "the program quit with code $rc"; cat "$work/app.log"; exit 1
-fi
+[ "$rc" -eq 0 ] || fail "the program quit with code $rc"
 echo "standalone start and quit: passed"

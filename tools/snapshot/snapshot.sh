@@ -3,54 +3,62 @@
 #   snapshot.sh STANDALONE OUT.png [VAR=VALUE ...]
 # The VAR=VALUE pairs are screenshot-mode variables (MORVANE_PAGE=2, MORVANE_KEYS=1, ...).
 # A private JACK server with the dummy driver gives the program an audio device on machines
-# without sound hardware; Xvfb gives it a display. Both are stopped before the script ends.
-# Exits non-zero when no 3200-pixel-wide PNG was written.
-set -euo pipefail
+# without sound hardware; a private Xvfb gives it a display. The program starts from fresh
+# settings in a private home and is stopped as soon as the picture is there (it writes it
+# complete, moved into place). Exits non-zero, saying what it saw, when no 3200-pixel-wide PNG
+# was written within the deadline (MORVANE_TEST_DEADLINE seconds, default 60).
+set -uo pipefail
 
 program=$1
 out=$2
 shift 2
-
 out=$(realpath -m "$out")
-server="morvane-snapshot-$$"
-jack_pid=
-# A private home: the program starts from fresh settings and touches nothing of the user's.
-home=$(mktemp -d)
-cleanup() {
-    if [ -n "$jack_pid" ]; then
-        kill "$jack_pid" 2>/dev/null || true
-        wait "$jack_pid" 2>/dev/null || true
+
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/standalone/private-display.sh"
+fail() {
+    echo "FAILED: $*"
+    [ -s "$work/app.log" ] && { echo "the program's output, last lines:"; tail -n 20 "$work/app.log"; }
+    if [ -n "${jackd_pid:-}" ] && ! kill -0 "$jackd_pid" 2>/dev/null; then
+        echo "jackd exited:"
+        tail -n 20 "$work/jackd.log"
     fi
-    rm -rf "$home"
+    exit 1
 }
-trap cleanup EXIT
-export HOME="$home" XDG_CONFIG_HOME="$home/.config"
+
+start_display 1920x1200x24 || fail "Xvfb did not start"
 
 if command -v jackd >/dev/null 2>&1; then
-    JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 \
-        >/dev/null 2>&1 &
-    jack_pid=$!
-    sleep 1
+    # Named after this script's process: no two runs share a server.
+    export JACK_DEFAULT_SERVER="morvane-snapshot-$$"
+    JACK_NO_AUDIO_RESERVATION=1 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy \
+        -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    stop_on_exit "$jackd_pid"
+    jack_running() {
+        kill -0 "$jackd_pid" 2>/dev/null || { echo "jackd exited"; return 2; }
+        local state
+        state=$(JACK_NO_START_SERVER=1 jack_wait -s "$JACK_DEFAULT_SERVER" -c 2>/dev/null)
+        echo "${state:-no answer}"
+        [ "$state" = "running" ]
+    }
+    wait_for "the JACK server" jack_running || fail "no JACK server"
 fi
 
 rm -f "$out"
-# The program writes the picture 3.2 s after its window opens and then keeps running: it is
-# stopped as soon as the picture is there (the file appears complete, moved into place), or
-# after 20 s.
-env JACK_DEFAULT_SERVER="$server" MORVANE_SNAPSHOT="$out" "$@" \
-    xvfb-run -a -s "-screen 0 1920x1200x24" sh -c '
-        "$1" >/dev/null 2>&1 &
-        pid=$!
-        n=0
-        while [ ! -s "$2" ] && [ $n -lt 200 ] && kill -0 $pid 2>/dev/null; do
-            sleep 0.1
-            n=$((n + 1))
-        done
-        kill $pid 2>/dev/null
-        wait $pid 2>/dev/null
-        exit 0' snapshot "$program" "$out" || true
+env "$@" MORVANE_SNAPSHOT="$out" "$program" >"$work/app.log" 2>&1 &
+app_pid=$!
+picture_written() {
+    [ -s "$out" ] && return 0
+    program_running || return 2
+    echo "no picture yet"
+    return 1
+}
+wait_for "the picture $out" picture_written || fail "no picture"
+kill "$app_pid" 2>/dev/null
+wait "$app_pid" 2>/dev/null
+app_pid=""
 
-python3 - "$out" <<'PY'
+python3 - "$out" <<'PY' || fail "not the picture asked for"
 import struct, sys
 with open(sys.argv[1], "rb") as f:
     head = f.read(24)

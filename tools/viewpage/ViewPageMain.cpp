@@ -1,7 +1,9 @@
 // Shows the view test page in a window with the processor on a real audio device (JACK when a
 // server runs, else the system default), holds a chord and writes a picture of the page at
 // twice its size to $MORVANE_SNAPSHOT once the meters, the scope and the playhead have each
-// moved; then quits. Writes nothing and fails when they have not moved within 15 s.
+// moved; then quits. Until then it keeps waiting, however slow the machine: the script that runs
+// it holds the deadline. It prints the audio device and each change in which views have moved,
+// so a script that gives up can say what was seen.
 #include "GuiNoteEvent.h"
 #include "MorvaneProcessor.h"
 #include "ViewTestPage.h"
@@ -10,8 +12,9 @@
 
 namespace
 {
+// The picture is taken no sooner than this after the window opens, so the views show more
+// than their first movement.
 constexpr int settleMs = 2000;
-constexpr int giveUpMs = 15000;
 
 class ViewPageApp : public juce::JUCEApplication, private juce::Timer
 {
@@ -59,6 +62,10 @@ private:
             error = devices.initialise(0, 2, nullptr, true);
         if (error.isNotEmpty())
             std::fprintf(stderr, "audio: %s\n", error.toRawUTF8());
+        auto* device = devices.getCurrentAudioDevice();
+        std::fprintf(stderr, "audio device: %s %s\n",
+                     device != nullptr ? device->getTypeName().toRawUTF8() : "none",
+                     device != nullptr ? device->getName().toRawUTF8() : "");
         player.setProcessor(processor.get());
         devices.addAudioCallback(&player);
     }
@@ -80,23 +87,17 @@ private:
     {
         const auto elapsed = juce::Time::getMillisecondCounter() - started;
         page->noteLiveMovement();
-        if (elapsed < settleMs)
-            return;
-        if (page->liveViewsMoved())
+        const auto report = page->movementReport();
+        if (report != lastReport)
+        {
+            std::fprintf(stderr, "after %.1f s: %s\n", elapsed / 1000.0, report.toRawUTF8());
+            lastReport = report;
+        }
+        if (elapsed >= settleMs && page->liveViewsMoved())
         {
             stopTimer();
             const bool written = writePicture();
             setApplicationReturnValue(written ? 0 : 1);
-            quit();
-        }
-        else if (elapsed > giveUpMs)
-        {
-            stopTimer();
-            auto* device = devices.getCurrentAudioDevice();
-            std::fprintf(stderr, "the live views did not move (device %s %s)\n",
-                         device != nullptr ? device->getTypeName().toRawUTF8() : "none",
-                         device != nullptr ? device->getName().toRawUTF8() : "");
-            setApplicationReturnValue(1);
             quit();
         }
     }
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<ViewTestPage> page;
     std::unique_ptr<juce::DocumentWindow> window;
     juce::uint32 started = 0;
+    juce::String lastReport;
 };
 } // namespace
 

@@ -44,3 +44,12 @@ void ViewTestPage::noteLiveMovement()
     scopeMoved = scopeMoved || !scope.isSilent();
     playheadMoved = playheadMoved || fseq.getShownPlayhead() >= 0.0f;
 }
+
+juce::String ViewTestPage::movementReport() const
+{
+    const auto state = [](const char* view, bool moved) {
+        return juce::String(view) + (moved ? " moved" : " still");
+    };
+    return state("meters", metersMoved) + ", " + state("scope", scopeMoved) + ", " +
+           state("playhead", playheadMoved);
+}

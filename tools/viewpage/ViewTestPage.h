@@ -28,6 +28,8 @@ public:
     void noteLiveMovement();
     // Whether meters, scope and playhead have each moved since the page was made.
     bool liveViewsMoved() const { return metersMoved && scopeMoved && playheadMoved; }
+    // Which of them have, in words ("meters moved, scope still, playhead moved").
+    juce::String movementReport() const;
 
     qarv::zoxt::ui::AlgoView algo;
     qarv::zoxt::ui::ScopeView scope;
