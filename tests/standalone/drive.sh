@@ -11,14 +11,8 @@ set -u
 app=${1:?usage: drive.sh STANDALONE_EXECUTABLE SOURCE_DIR}
 source_dir=${2:?usage: drive.sh STANDALONE_EXECUTABLE SOURCE_DIR}
 
-for tool in Xvfb xdotool import python3; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "$tool is not installed"
-        exit 1
-    fi
-done
-
 source "$(dirname "${BASH_SOURCE[0]}")/private-display.sh"
+require_tools Xvfb xdotool import python3
 fail() {
     echo "FAILED: $*"
     [ -f "$work/app.log" ] && tail -n 20 "$work/app.log"

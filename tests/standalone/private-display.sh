@@ -13,6 +13,7 @@
 #   program_running         holds while it runs, and never again once it has exited
 #   program_window NAME     prints the id of its visible window of that name
 #   program_gone            holds once it has exited
+#   require_tools TOOL...   exits with a message when one of the programs is not installed
 
 source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
 
@@ -76,4 +77,11 @@ program_gone() {
     kill -0 "$app_pid" 2>/dev/null || return 0
     echo "still running"
     return 1
+}
+
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 1; }
+    done
 }

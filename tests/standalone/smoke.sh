@@ -7,14 +7,8 @@ set -u
 
 app=${1:?usage: smoke.sh STANDALONE_EXECUTABLE}
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "$tool is not installed"
-        exit 1
-    fi
-done
-
 source "$(dirname "${BASH_SOURCE[0]}")/private-display.sh"
+require_tools Xvfb xdotool
 fail() {
     echo "FAILED: $*"
     if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
