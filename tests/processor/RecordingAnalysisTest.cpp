@@ -326,6 +326,54 @@ TEST(RecordingAnalysis, AbsurdRatesGiveNoFrames)
         EXPECT_TRUE(analyzeRecording(x, rate, "Rate").frames.empty()) << rate;
 }
 
+// A vowel that stops abruptly inside a window, leaving only a faint hiss (or a quickly dying
+// ring): the part of the window one lag on holds almost no energy, and the correlation must
+// still be the plain sums over the overlap (computed here directly), not a ratio of rounding
+// noise that reads as a perfect voice.
+TEST(RecordingAnalysisHelpers, VoicingOfADyingVowel)
+{
+    constexpr double rate = 16000.0;
+    for (const float after : {1e-5f, 1e-4f, 0.0f})
+    {
+        auto x = synthVowel(rate, 0.6, 210.0, {{650.0, 80.0}, {1100.0, 90.0}, {2500.0, 120.0}});
+        const auto hiss = noise(static_cast<int>(x.size()), after, 9);
+        const size_t stop = x.size() / 2;
+        for (size_t i = stop; i < x.size(); ++i)
+            x[i] = after > 0.0f ? hiss[i] : x[i] * std::exp(-0.05f * static_cast<float>(i - stop));
+        const int length = static_cast<int>(rate * windowSeconds);
+        const int lagMin = static_cast<int>(rate * 0.002), lagMax = static_cast<int>(rate / 60.0);
+        std::vector<float> w(static_cast<size_t>(length));
+        std::vector<double> work;
+        const auto hop = static_cast<float>(rate / framesPerSecond);
+        for (int j = 0; static_cast<long>(j * hop) + length <= static_cast<long>(x.size()); ++j)
+        {
+            const long start = static_cast<long>(static_cast<float>(j) * hop);
+            for (int i = 0; i < length; ++i)
+                w[static_cast<size_t>(i)] =
+                    (0.54f - 0.46f * std::cos(static_cast<float>(twoPi) * static_cast<float>(i)
+                                              / static_cast<float>(length - 1)))
+                    * x[static_cast<size_t>(start + i)];
+            float direct = 0.0f;
+            for (int lag = lagMin; lag <= lagMax; ++lag)
+            {
+                float xy = 0.0f, head = 0.0f, tail = 0.0f;
+                for (int i = 0; i + lag < length; ++i)
+                {
+                    xy += w[static_cast<size_t>(i)] * w[static_cast<size_t>(i + lag)];
+                    head += w[static_cast<size_t>(i)] * w[static_cast<size_t>(i)];
+                    tail += w[static_cast<size_t>(i + lag)] * w[static_cast<size_t>(i + lag)];
+                }
+                direct = std::max(direct, xy / std::sqrt(head * tail + 1e-20f));
+            }
+            auto voicing = [](float c) { return std::clamp((c - 0.35f) * 2.5f, 0.0f, 1.0f); };
+            const float measured = bestWholeLagCorrelation(w, lagMin, lagMax, work).correlation;
+            ASSERT_NEAR(voicing(measured), voicing(direct), 0.01)
+                << "after the stop " << after << ", frame " << j << ": correlation " << measured
+                << " against " << direct;
+        }
+    }
+}
+
 TEST(RecordingAnalysisHelpers, LpcRecoversAnAllPoleProcess)
 {
     // x[n] = 1.3 x[n-1] - 0.6 x[n-2] + e[n]: predictor polynomial 1 - 1.3 z^-1 + 0.6 z^-2.
@@ -488,11 +536,55 @@ TEST_F(RecordingFiles, AbsurdHeadersAreCappedOrRefused)
         return file;
     };
 
-    // The data chunk claims 4 GB: only the samples that exist are read, and no more than 4.2 s.
-    const auto huge = loadRecording(patched("huge.wav", data + 4, 0xfffffff0u));
-    if (huge.readable)
+    // A data chunk that claims more than the file holds (a recording cut off by a full disk or
+    // a crash, a streaming writer's placeholder size): the samples that are there are analysed.
+    // A format chunk that runs past the end is still refused.
+    struct Damage
     {
-        EXPECT_LE(huge.mono.size(), static_cast<size_t>(4.2 * 48000.0));
+        const char* file;
+        int offset;            // where the patch goes (-1: none)
+        juce::uint32 value;
+        size_t keepBytes;      // the file is cut to this many bytes (0: whole)
+        size_t samples;        // read from it (0: refused)
+    };
+    const size_t dataStart = static_cast<size_t>(data) + 8;
+    const Damage damages[] = {
+        {"huge.wav", data + 4, 0xfffffff0u, 0, 48000},
+        {"placeholder.wav", data + 4, 0xffffffffu, 0, 48000},
+        {"cut.wav", -1, 0, dataStart + 2 * 30001, 30001},
+        {"cutmidsample.wav", -1, 0, dataStart + 2 * 20000 + 1, 20000},
+        {"format.wav", fmt + 4, 0x7ffffff0u, 0, 0},
+    };
+    for (const auto& damage : damages)
+    {
+        juce::MemoryBlock copy(bytes);
+        if (damage.offset >= 0)
+        {
+            auto* p = static_cast<juce::uint8*>(copy.getData()) + damage.offset;
+            for (int i = 0; i < 4; ++i)
+                p[i] = static_cast<juce::uint8>(damage.value >> (8 * i));
+        }
+        if (damage.keepBytes > 0)
+            copy.setSize(damage.keepBytes);
+        const auto file = folder.getChildFile(damage.file);
+        file.replaceWithData(copy.getData(), copy.getSize());
+        const auto recording = loadRecording(file);
+        const auto outcome = analyzeRecordingFile(file);
+        if (damage.samples == 0)
+        {
+            EXPECT_FALSE(recording.readable) << damage.file;
+            EXPECT_EQ(outcome.status, "Unsupported audio file: " + juce::String(damage.file));
+            continue;
+        }
+        ASSERT_TRUE(recording.readable) << damage.file;
+        EXPECT_EQ(recording.mono.size(), damage.samples) << damage.file;
+        EXPECT_EQ(outcome.status, "Fseq from " + juce::String(damage.file) + ": "
+                                      + juce::String(static_cast<int>(outcome.fseq.frames.size()))
+                                      + " frames");
+        // Nothing of the silence a reader makes up for the missing part is analysed.
+        const auto expected = analyzeRecording(
+            std::vector<float>(recording.mono.begin(), recording.mono.end()), 48000.0f, "x");
+        EXPECT_EQ(outcome.fseq.frames.size(), expected.frames.size()) << damage.file;
     }
 
     // Sample rates of zero and of four billion are not recordings.
@@ -502,6 +594,18 @@ TEST_F(RecordingFiles, AbsurdHeadersAreCappedOrRefused)
         EXPECT_FALSE(loadRecording(file).readable) << rate;
         EXPECT_EQ(analyzeRecordingFile(file).status, "Unsupported audio file: rate.wav");
     }
+
+    // An AIFF file cut off in its sound data: what is there is read.
+    juce::AiffAudioFormat aiff;
+    const auto aiffSource = write("base.aiff", aiff, 48000.0, {noise(48000, 0.3f)});
+    juce::MemoryBlock aiffBytes;
+    ASSERT_TRUE(aiffSource.loadFileAsData(aiffBytes));
+    const auto aiffCut = folder.getChildFile("cut.aiff");
+    aiffCut.replaceWithData(aiffBytes.getData(), aiffBytes.getSize() - 2 * 18000);
+    const auto cutAiff = loadRecording(aiffCut);
+    ASSERT_TRUE(cutAiff.readable);
+    EXPECT_EQ(cutAiff.mono.size(), 30000u);
+    EXPECT_TRUE(analyzeRecordingFile(aiffCut).status.startsWith("Fseq from cut.aiff: "));
 }
 
 TEST_F(RecordingFiles, FloatFileWithNonFiniteSamples)
