@@ -33,7 +33,8 @@ constexpr int framesToConfirmOctaveDown = 3;
 
 VoicePeriodTracker::VoicePeriodTracker(int length_, int lagMin_, int lagMax_)
     : length(std::max(length_, 1)), lagMin(std::max(lagMin_, 1)),
-      lagMax(std::max(lagMax_, lagMin + 1)), span(static_cast<size_t>(length + lagMax + 1), 0.0f),
+      lagMax(std::max(lagMax_, lagMin + 1)), measuredFrom(std::max(lagMin - 1, 1)),
+      span(static_cast<size_t>(length + lagMax + 1), 0.0f),
       taperSquared(static_cast<size_t>(length)), weightedHead(static_cast<size_t>(length)),
       correlation(static_cast<size_t>(lagMax + 2), -2.0),
       tailEnergy(static_cast<size_t>(lagMax + 2), 0.0)
@@ -72,7 +73,7 @@ void VoicePeriodTracker::correlate(const std::vector<float>& y, long start)
     }
     const float* head = weightedHead.data();
     const float* weight = taperSquared.data();
-    for (int lag = lagMin; lag <= lagMax; ++lag)
+    for (int lag = measuredFrom; lag <= lagMax; ++lag)
     {
         const float* tail = span.data() + lag;
         float xy = 0.0f, yy = 0.0f;
@@ -88,11 +89,11 @@ void VoicePeriodTracker::correlate(const std::vector<float>& y, long start)
 }
 
 // The peak at a lag, its position and height read from the parabola through it and its two
-// neighbours (at the ends of the range, the lag's own value).
+// neighbours (at the ends of what is measured, the lag's own value).
 VoicePeriodTracker::Peak VoicePeriodTracker::peakAt(int lag) const
 {
     const double at = correlation[static_cast<size_t>(lag)];
-    if (lag <= lagMin || lag >= lagMax)
+    if (lag <= measuredFrom || lag >= lagMax)
         return {lag, static_cast<double>(lag), at};
     const double before = correlation[static_cast<size_t>(lag - 1)];
     const double after = correlation[static_cast<size_t>(lag + 1)];
@@ -119,12 +120,13 @@ int VoicePeriodTracker::largest(int from, int to) const
     return best;
 }
 
-// A local maximum between the ends of the range, or the longest lag while the correlation is
-// still rising there (a voice below the range). A correlation still rising towards the
-// shortest lag is slow drift or an onset, not a period.
+// A local maximum in the range (the lag below the shortest is measured too, so that a voice
+// at the top of the range peaks there), or the longest lag while the correlation is still
+// rising there (a voice below the range). A correlation still rising towards the shortest lag
+// is a voice above the range, slow drift or an onset, not a period.
 bool VoicePeriodTracker::isPeak(int lag) const
 {
-    if (lag <= lagMin || lag > lagMax)
+    if (lag < lagMin || lag <= measuredFrom || lag > lagMax)
         return false;
     const double at = correlation[static_cast<size_t>(lag)];
     return correlation[static_cast<size_t>(lag - 1)] <= at
@@ -135,7 +137,7 @@ bool VoicePeriodTracker::isPeak(int lag) const
 VoicePeriodTracker::Peak VoicePeriodTracker::highestPeak(int from, int to) const
 {
     Peak best;
-    for (int lag = std::max(from, lagMin + 1); lag <= std::min(to, lagMax); ++lag)
+    for (int lag = std::max(from, lagMin); lag <= std::min(to, lagMax); ++lag)
         if (isPeak(lag))
             if (const Peak peak = peakAt(lag); peak.height > best.height)
                 best = peak;
@@ -193,7 +195,17 @@ VoicePeriodTracker::Peak VoicePeriodTracker::heldAgainstJumps(const Peak& best)
         return best;
     const Peak kept = shows ? near : peakAt(previousLag);
     if (best.position * largestStep < previous)
-        return kept;
+    {
+        // A rise by more than an octave is the formant again, unless this frame shows the
+        // held period to be a multiple of the new one: the new one peaks nearly as high as
+        // the held one, and so does every multiple of it up to the held one. (A weak first
+        // frame may have found only a multiple.)
+        const Peak period = shows ? shortestSubMultiple(kept) : kept;
+        const bool multipleOfBest =
+            period.lag != kept.lag
+            && std::abs(period.position - best.position) <= glideSpread * best.position;
+        return multipleOfBest ? best : kept;
+    }
     if (octaveDown)
         return octaveDownFrames >= framesToConfirmOctaveDown ? best : kept;
     return kept.height >= best.height - holdMargin ? kept : best;
