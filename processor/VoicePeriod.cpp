@@ -23,9 +23,10 @@ constexpr double holdMargin = 0.15;
 // How far (relative) the period may move between two frames and still count as the same one.
 constexpr double glideSpread = 0.1;
 
-// Steps by more than this between two frames are leaps: a rise is held unless it is an octave,
-// a fall of up to largestOctaveFall times is followed once it has lasted
-// framesToConfirmOctaveDown frames.
+// Steps by more than this between two frames are leaps: a rise is held unless it is an octave
+// (or the held period shows to be a multiple of the new one), a fall of up to
+// largestOctaveFall times is followed once it has lasted framesToConfirmOctaveDown frames, and
+// so is a larger fall from a period that has itself lasted that long.
 constexpr double largestStep = 1.8;
 constexpr double largestOctaveFall = 2.25;
 constexpr int framesToConfirmOctaveDown = 3;
@@ -51,6 +52,7 @@ VoicePeriodTracker::VoicePeriodTracker(int length_, int lagMin_, int lagMax_)
 void VoicePeriodTracker::forget()
 {
     previousLag = 0;
+    framesAlike = 0;
     octaveDownLag = 0;
     octaveDownFrames = 0;
 }
@@ -176,8 +178,11 @@ VoicePeriodTracker::Peak VoicePeriodTracker::heldAgainstJumps(const Peak& best)
     const double previous = previousLag;
     const bool glides = std::abs(best.position - previous) <= glideSpread * previous;
     const bool octaveUp = std::abs(previous - 2.0 * best.position) <= multipleSpread * previous;
+    // A fall by more than an octave and a bit is waited for only where the previous period has
+    // lasted: the first frames of a sound may have read something other than the voice.
     const bool octaveDown = best.position > largestStep * previous
-                            && best.position < largestOctaveFall * previous;
+                            && (best.position < largestOctaveFall * previous
+                                || framesAlike >= framesToConfirmOctaveDown);
     const bool sameOctaveDown =
         octaveDown && octaveDownLag > 0
         && std::abs(best.position - octaveDownLag) <= glideSpread * octaveDownLag;
@@ -197,10 +202,12 @@ VoicePeriodTracker::Peak VoicePeriodTracker::heldAgainstJumps(const Peak& best)
     if (best.position * largestStep < previous)
     {
         // A rise by more than an octave is the formant again, unless this frame shows the
-        // held period to be a multiple of the new one: the new one peaks nearly as high as
-        // the held one, and so does every multiple of it up to the held one. (A weak first
-        // frame may have found only a multiple.)
-        const Peak period = shows ? shortestSubMultiple(kept) : kept;
+        // held period to be a multiple of the new one: the held one still peaks about as high
+        // as the best, the new one nearly as high as the held one, and so does every multiple
+        // of it up to the held one. (A weak first frame may have found only a multiple.)
+        // Where the held period fades, as the sound dies out, it is kept as before.
+        const bool heldAmongTheBest = shows && kept.height >= best.height - octaveMargin;
+        const Peak period = heldAmongTheBest ? shortestSubMultiple(kept) : kept;
         const bool multipleOfBest =
             period.lag != kept.lag
             && std::abs(period.position - best.position) <= glideSpread * best.position;
@@ -222,8 +229,11 @@ double VoicePeriodTracker::nextVoicedFrame(const std::vector<float>& y, long sta
         best = peakAt(previousLag > 0 ? previousLag : largest(lagMin, lagMax));
     best = shortestSubMultiple(best);
 
-    if (previousLag > 0)
+    const int previous = previousLag;
+    if (previous > 0)
         best = heldAgainstJumps(best);
+    const bool alike = previous > 0 && std::abs(best.lag - previous) <= glideSpread * previous;
+    framesAlike = alike ? framesAlike + 1 : 1;
     previousLag = best.lag;
     return best.position;
 }

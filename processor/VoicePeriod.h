@@ -31,7 +31,8 @@ namespace qarv::zoxt
 // choice (a weak first frame of a high voice may have found only a multiple, which would
 // otherwise be held for the whole sound, since a multiple always shows). A fall by an octave
 // is followed once it has lasted a few frames: a single such frame is a lag where the
-// recording happens to repeat. Nothing is held once the
+// recording happens to repeat; so is a larger fall from a period that has lasted (a consonant
+// may have a rhythm of its own), while the first frames of a sound give way to the voice. Nothing is held once the
 // previous period no longer shows in the correlation while the sound goes on that far.
 class VoicePeriodTracker
 {
@@ -74,7 +75,8 @@ private:
     std::vector<double> tailEnergy;   // by lag: the tapered energy one lag on
     double headEnergy = 0.0;          // the frame's own tapered energy
     int previousLag = 0;              // 0: no voiced frame since the last pause
-    int octaveDownLag = 0;            // a fall by an octave waiting to be confirmed
+    int framesAlike = 0;              // voiced frames running with about the previous period
+    int octaveDownLag = 0;            // a fall by an octave or more waiting to be confirmed
     int octaveDownFrames = 0;
 };
 
