@@ -13,6 +13,11 @@ namespace
 // gone, when the octave above is what one hears anyway).
 constexpr double octaveMargin = 0.05;
 
+// A sub-multiple may peak up to jitterMargin below the best one where its upper harmonics
+// correlate at most upperMargin below the best peak's (see upperCorrelation).
+constexpr double jitterMargin = 0.2;
+constexpr double upperMargin = 0.1;
+
 // How far (relative) a multiple's or sub-multiple's peak may lie from the exact multiple or
 // fraction: the voice moves a little within a window.
 constexpr double multipleSpread = 0.03;
@@ -153,21 +158,63 @@ VoicePeriodTracker::Peak VoicePeriodTracker::peakNear(double lag) const
 }
 
 // The shortest sub-multiple of the best peak that peaks nearly as high, as does each of its own
-// multiples up to the best lag.
+// multiples up to the best lag. A sub-multiple that peaks somewhat lower still counts where the
+// upper harmonics repeat at it about as well as at the best peak (see upperCorrelation).
 VoicePeriodTracker::Peak VoicePeriodTracker::shortestSubMultiple(const Peak& best) const
 {
     const double bar = best.height - octaveMargin;
+    const double wideBar = best.height - jitterMargin;
+    double bestUpper = -2.0;
     for (int divisor = static_cast<int>(best.position / lagMin); divisor >= 2; --divisor)
     {
         const Peak candidate = peakNear(best.position / divisor);
-        if (candidate.lag == 0 || candidate.height < bar)
+        if (candidate.lag == 0 || candidate.height < wideBar)
             continue;
+        double candidateBar = bar;
+        if (candidate.height < bar)
+        {
+            if (bestUpper < -1.0)
+                bestUpper = upperCorrelation(best.position);
+            if (upperCorrelation(candidate.position) < bestUpper - upperMargin)
+                continue;
+            candidateBar = wideBar;
+        }
         // A period repeats at every multiple of itself, not only at the best lag.
         bool repeats = true;
         for (int multiple = 2; multiple < divisor && repeats; ++multiple)
-            repeats = peakNear(candidate.position * multiple).height >= bar;
+            repeats = peakNear(candidate.position * multiple).height >= candidateBar;
         if (repeats)
             return candidate;
+    }
+    return best;
+}
+
+// The correlation of the frame's first difference (the upper harmonics weighed up) near a lag,
+// the best of the whole lags around it. A low voice whose first formant rings strongly repeats
+// at the formant's period in its lower harmonics only: in the upper ones its own harmonics,
+// closely spaced, do not. A voice whose period is not a whole number of samples, with pulses
+// falling up to a sample early or late, repeats less exactly than its multiple in the lower
+// harmonics, where the slight unevenness of its pulses gathers (around the first formant), but
+// about as well in the upper ones.
+double VoicePeriodTracker::upperCorrelation(double position) const
+{
+    double best = -2.0;
+    for (int lag = static_cast<int>(position) - 1; lag <= static_cast<int>(position) + 1; ++lag)
+    {
+        if (lag < 1 || lag > lagMax)
+            continue;
+        double xy = 0.0, xx = 0.0, yy = 0.0;
+        for (size_t i = 0; i + 1 < static_cast<size_t>(length); ++i)
+        {
+            const double head = static_cast<double>(span[i + 1]) - span[i];
+            const size_t j = i + static_cast<size_t>(lag);
+            const double tail = static_cast<double>(span[j + 1]) - span[j];
+            const double weight = taperSquared[i];
+            xy += weight * head * tail;
+            xx += weight * head * head;
+            yy += weight * tail * tail;
+        }
+        best = std::max(best, xy / std::sqrt(xx * yy + 1e-20));
     }
     return best;
 }

@@ -63,6 +63,7 @@ private:
     Peak highestPeak(int from, int to) const;
     Peak peakNear(double lag) const;
     Peak shortestSubMultiple(const Peak& best) const;
+    double upperCorrelation(double position) const;
     Peak heldAgainstJumps(const Peak& best);
 
     int length, lagMin, lagMax;

@@ -145,16 +145,14 @@ struct PitchCase
     double jumpAt;      // a sudden pitch change, seconds into the vowel (-1: none)
     int settleFrames;   // frames allowed to follow the jump once the window has passed it
     int note;           // the sequence's note, -1: not checked
-    double fadeIn = 0.0;        // seconds over which the vowel rises from nothing; frames
-                                // from then on are checked
-    bool exactPulses = false;   // pulses between samples (see synthVowel)
+    double fadeIn = 0.0; // seconds over which the vowel rises from nothing; frames from then
+                         // on are checked
 };
 
 std::vector<float> recordingOf(const PitchCase& c)
 {
     std::vector<float> x(static_cast<size_t>(c.silenceBefore * c.rate), 0.0f);
-    auto vowel = synthVowel(c.rate, c.seconds, c.pitch, c.formants, 0.5f, c.glottalHz,
-                            c.exactPulses);
+    auto vowel = synthVowel(c.rate, c.seconds, c.pitch, c.formants, 0.5f, c.glottalHz);
     const auto fadeSamples = static_cast<size_t>(c.fadeIn * c.rate);
     for (size_t i = 0; i < fadeSamples && i < vowel.size(); ++i)
         vowel[i] *= static_cast<float>(i) / static_cast<float>(fadeSamples);
@@ -225,28 +223,28 @@ std::vector<PitchCase> pitchCases()
         const Formants* formants;
         double glottalHz, fadeIn;
         int note;
-        bool exactPulses;
     };
     const Formants e = {{530.0, 60.0}, {1840.0, 100.0}, {2480.0, 120.0}};
     for (const High& high : {
-             High{"steady u at 466 Hz", 48000.0, 466.0, &u, 100.0, 0.0, 70, false},
-             High{"steady i at 370 Hz", 48000.0, 370.0, &i, 100.0, 0.0, 66, false},
-             High{"steady i at 392 Hz", 44100.0, 392.0, &i, 100.0, 0.0, 67, false},
-             High{"steady a at 494 Hz", 48000.0, 494.0, &a, 100.0, 0.0, 71, false},
-             High{"steady a at 500 Hz", 16000.0, 500.0, &a, 200.0, 0.0, 71, false},
-             High{"steady e at 500 Hz", 44100.0, 500.0, &e, 100.0, 0.0, 71, false},
-             High{"steady u at 300 Hz", 16000.0, 300.0, &u, 100.0, 0.0, 62, true},
-             High{"steady i at 440 Hz", 16000.0, 440.0, &i, 100.0, 0.0, 69, true},
-             High{"u at 466 Hz fading in", 48000.0, 466.0, &u, 100.0, 0.25, 70, false},
-             High{"i at 470 Hz fading in", 16000.0, 470.0, &i, 200.0, 0.25, 70, true},
-             High{"a at 500 Hz fading in", 44100.0, 500.0, &a, 100.0, 0.25, 71, false},
-             High{"i at 330 Hz fading in", 48000.0, 330.0, &i, 0.0, 0.25, 64, false},
+             High{"steady u at 466 Hz", 48000.0, 466.0, &u, 100.0, 0.0, 70},
+             High{"steady i at 370 Hz", 48000.0, 370.0, &i, 100.0, 0.0, 66},
+             High{"steady i at 392 Hz", 44100.0, 392.0, &i, 100.0, 0.0, 67},
+             High{"steady a at 494 Hz", 48000.0, 494.0, &a, 100.0, 0.0, 71},
+             High{"steady a at 500 Hz", 16000.0, 500.0, &a, 200.0, 0.0, 71},
+             High{"steady e at 500 Hz", 44100.0, 500.0, &e, 100.0, 0.0, 71},
+             High{"steady u at 300 Hz", 16000.0, 300.0, &u, 100.0, 0.0, 62},
+             // At 16 kHz a period of 36.4 samples: the pulses fall up to a sample late, and
+             // the voice repeats exactly only every eleventh period.
+             High{"steady i at 440 Hz", 16000.0, 440.0, &i, 100.0, 0.0, 69},
+             High{"u at 466 Hz fading in", 48000.0, 466.0, &u, 100.0, 0.25, 70},
+             High{"i at 470 Hz fading in", 16000.0, 470.0, &i, 200.0, 0.25, 70},
+             High{"a at 500 Hz fading in", 44100.0, 500.0, &a, 100.0, 0.25, 71},
+             High{"i at 330 Hz fading in", 48000.0, 330.0, &i, 0.0, 0.25, 64},
          })
     {
         PitchCase c{high.what, high.rate, 0.0, 1.0, steady(high.f0), *high.formants,
                     high.glottalHz, 0.0, 0.0f, 0.02, -1.0, 0, high.note};
         c.fadeIn = high.fadeIn;
-        c.exactPulses = high.exactPulses;
         cases.push_back(c);
     }
     return cases;
@@ -306,7 +304,8 @@ TEST(RecordingAnalysis, PitchFollowsTheVoice)
 // Steady vowels over the upper part of the range at every rate: five vowels, a source with a
 // glottal low-pass at 100 or 200 Hz or bare pulses, 300 to 500 Hz in steps of 20 Hz. Each case
 // must read at least 95 % of its frames within 5 % of the voice; the failing cases are named.
-// (The pulses lie between samples, as a recorded voice's do: see synthVowel.)
+// (At 16 kHz most of these periods are not whole numbers of samples, and the synthetic pulses,
+// each on a whole sample, make the voice repeat exactly only after several periods.)
 TEST(RecordingAnalysis, PitchOverTheHighRange)
 {
     struct Vowel
@@ -329,8 +328,8 @@ TEST(RecordingAnalysis, PitchOverTheHighRange)
             for (const Vowel& vowel : vowels)
                 for (int f0 = 300; f0 <= 500; f0 += 20)
                 {
-                    const auto x = synthVowel(rate, seconds, steady(f0), vowel.formants, 0.5f,
-                                              glottalHz, true);
+                    const auto x =
+                        synthVowel(rate, seconds, steady(f0), vowel.formants, 0.5f, glottalHz);
                     const Fseq fseq = analyzeRecording(x, static_cast<float>(rate), "Grid");
                     int steadyFrames = 0, right = 0;
                     for (size_t j = 2; j < fseq.frames.size(); ++j)

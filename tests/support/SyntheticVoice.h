@@ -19,46 +19,26 @@ using PitchCurve = std::function<double(double seconds)>;
 // glottal low-pass (two one-pole sections at that corner), so that the source falls 12 dB an
 // octave above it as a real voice's does and the upper harmonics weigh less in the periodicity
 // than with bare pulses.
-// A pulse falls on the sample where its time comes, up to a sample late, so a period that is
-// not a whole number of samples comes out jittered: at 16 kHz a 480 Hz voice has periods of 33,
-// 33 and 34 samples and repeats exactly only every third period. With exactPulseTimes each
-// pulse is placed at its own time between samples (a windowed sinc), as in a recorded voice.
 inline std::vector<float> synthVowel(double rate, double seconds, const PitchCurve& pitchAt,
                                      const std::vector<std::pair<double, double>>& formants,
-                                     float peak = 0.5f, double glottalHz = 0.0,
-                                     bool exactPulseTimes = false)
+                                     float peak = 0.5f, double glottalHz = 0.0)
 {
     const double pi = 3.141592653589793;
     const int n = static_cast<int>(rate * seconds);
     std::vector<double> signal(static_cast<size_t>(std::max(n, 0)), 0.0);
     double phase = 0.0;
-    constexpr int reach = 16;
-    for (int index = 0; index < n; ++index)
+    int index = 0;
+    for (auto& v : signal)
     {
-        const double step = pitchAt(static_cast<double>(index) / rate) / rate;
+        const double step = pitchAt(static_cast<double>(index++) / rate) / rate;
         phase += step;
         if (phase >= 1.0)
         {
             phase -= 1.0;
-            if (!exactPulseTimes)
-                signal[static_cast<size_t>(index)] += 1.0;
-            else
-            {
-                const double early = phase / step; // the pulse fell this much before the sample
-                for (int k = -reach; k <= reach; ++k)
-                {
-                    const int at = index + k;
-                    if (at < 0 || at >= n)
-                        continue;
-                    const double d = k + early;
-                    const double sinc = d == 0.0 ? 1.0 : std::sin(pi * d) / (pi * d);
-                    const double window = 0.5 + 0.5 * std::cos(pi * d / (reach + 1));
-                    signal[static_cast<size_t>(at)] += sinc * window;
-                }
-            }
+            v = 1.0;
         }
         if (glottalHz > 0.0)
-            signal[static_cast<size_t>(index)] -= step;
+            v -= step;
     }
     if (glottalHz > 0.0)
     {
