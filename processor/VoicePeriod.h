@@ -20,7 +20,11 @@ namespace qarv::zoxt
 // height and position are therefore read between whole lags (a parabola through the peak and
 // its neighbours), and the best peak is only a candidate: the shortest of its sub-multiples (a
 // half, a third...) that peaks nearly as high, and whose every multiple does too, is the
-// period. The margin applies between these octave candidates of one period only.
+// period. The margin applies between these octave candidates of one period only. A voice whose
+// pulses fall unevenly (a period a fraction of a sample off a whole one, at the lowest rates)
+// repeats exactly only at a multiple, and its period peaks somewhat lower; the correlation of
+// the upper harmonics, where a ringing formant's period does not repeat, then tells the two
+// apart.
 //
 // From one voiced frame to the next (8 ms) the period near the previous one is preferred: a
 // period elsewhere is taken only when it peaks clearly higher. An octave rise is followed at
@@ -32,8 +36,9 @@ namespace qarv::zoxt
 // otherwise be held for the whole sound, since a multiple always shows). A fall by an octave
 // is followed once it has lasted a few frames: a single such frame is a lag where the
 // recording happens to repeat; so is a larger fall from a period that has lasted (a consonant
-// may have a rhythm of its own), while the first frames of a sound give way to the voice. Nothing is held once the
-// previous period no longer shows in the correlation while the sound goes on that far.
+// may have a rhythm of its own), while the first frames of a sound give way to the voice.
+// Nothing is held once the previous period no longer shows in the correlation while the sound
+// goes on that far.
 class VoicePeriodTracker
 {
 public:
