@@ -206,6 +206,36 @@ void fftInPlace(std::vector<std::complex<float>>& data)
     }
 }
 
+WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMin, int lagMax,
+                                          std::vector<double>& energy)
+{
+    // The energies of both parts come from one running sum of squares. It must be kept in
+    // double precision: where the sound dies out inside the window, the energy of the part one
+    // lag on is the difference of two nearly equal totals, and in single precision that leaves
+    // nothing or rounding noise, which reads as a perfect correlation.
+    const int length = static_cast<int>(w.size());
+    energy.resize(static_cast<size_t>(length + 1));
+    energy[0] = 0.0;
+    for (int i = 0; i < length; ++i)
+        energy[static_cast<size_t>(i + 1)] =
+            energy[static_cast<size_t>(i)]
+            + static_cast<double>(w[static_cast<size_t>(i)]) * w[static_cast<size_t>(i)];
+
+    WindowCorrelation best;
+    for (int lag = std::max(lagMin, 0); lag <= std::min(lagMax, length - 1); ++lag)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < length - lag; ++i)
+            acc += w[static_cast<size_t>(i)] * w[static_cast<size_t>(i + lag)];
+        const double head = energy[static_cast<size_t>(length - lag)];
+        const double tail = energy[static_cast<size_t>(length)] - energy[static_cast<size_t>(lag)];
+        const auto c = static_cast<float>(acc / std::sqrt(head * tail + 1e-20));
+        if (c > 0.0f && c > best.correlation)
+            best = {c, lag};
+    }
+    return best;
+}
+
 Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::string& name,
                       const StopRequest& shouldStop)
 {
@@ -250,7 +280,7 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
                                    / static_cast<float>(std::max(noiseLength - 1, 1)));
 
     std::vector<float> w(static_cast<size_t>(windowLength));
-    std::vector<float> energy(static_cast<size_t>(windowLength + 1));
+    std::vector<double> energy(static_cast<size_t>(windowLength + 1));
     std::vector<float> emphasised(static_cast<size_t>(windowLength));
     std::vector<std::complex<float>> spectrum(fftSize);
     std::vector<FrameMeasure> measures(static_cast<size_t>(frameCount));
@@ -280,7 +310,6 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
 
         float peak = 0.0f;
         double sumSquares = 0.0;
-        energy[0] = 0.0f;
         for (int i = 0; i < windowLength; ++i)
         {
             const long index = start + i;
@@ -289,30 +318,12 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
             const float v = hamming[static_cast<size_t>(i)] * sample;
             w[static_cast<size_t>(i)] = v;
             sumSquares += static_cast<double>(v) * v;
-            energy[static_cast<size_t>(i + 1)] = static_cast<float>(sumSquares);
         }
         const float rms = std::sqrt(static_cast<float>(sumSquares) / windowLength) + 1e-9f;
 
-        // Pitch by normalised autocorrelation; the energies of both halves come from the
-        // running sum of squares.
-        float best = 0.0f;
-        int bestLag = 0;
-        for (int lag = lagMin; lag <= lagMax; ++lag)
-        {
-            if (lag < 0)
-                continue;
-            float acc = 0.0f;
-            for (int i = 0; i < windowLength - lag; ++i)
-                acc += w[static_cast<size_t>(i)] * w[static_cast<size_t>(i + lag)];
-            const float head = energy[static_cast<size_t>(windowLength - lag)];
-            const float tail = energy[static_cast<size_t>(windowLength)] - energy[static_cast<size_t>(lag)];
-            const float c = acc / std::sqrt(head * tail + 1e-20f);
-            if (c > 0.0f && c > best)
-            {
-                best = c;
-                bestLag = lag;
-            }
-        }
+        const WindowCorrelation whole = bestWholeLagCorrelation(w, lagMin, lagMax, energy);
+        const float best = whole.correlation;
+        const int bestLag = whole.lag;
         const float voicing = std::clamp((best - 0.35f) * 2.5f, 0.0f, 1.0f);
         if (voicing > 0.3f && bestLag >= 1)
         {
@@ -456,9 +467,12 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
 LoadedRecording loadRecording(const juce::File& file)
 {
     LoadedRecording recording;
-    // Only an ordinary file whose header matches its size is opened: a FIFO or a device would
+    // Only an ordinary file whose format lies inside it is opened: a FIFO or a device would
     // block the worker, and a truncated header gives a format read from nowhere.
-    if (!isRegularFile(file) || !recordingHeaderFitsFile(file))
+    if (!isRegularFile(file))
+        return recording;
+    const RecordingHeader header = readRecordingHeader(file);
+    if (!header.usable)
         return recording;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -475,7 +489,12 @@ LoadedRecording loadRecording(const juce::File& file)
     recording.readable = true;
     recording.sampleRate = rate;
     const juce::int64 wanted = static_cast<juce::int64>(maxAnalysisSeconds * rate);
-    const juce::int64 total = std::max<juce::int64>(0, std::min(wanted, reader->lengthInSamples));
+    juce::int64 total = std::max<juce::int64>(0, std::min(wanted, reader->lengthInSamples));
+    // A recording cut off early claims more than it holds: what is missing would read as
+    // silence, so only the samples that are there are analysed.
+    const juce::int64 bytesPerFrame = channels * static_cast<juce::int64>(reader->bitsPerSample) / 8;
+    if (header.sampleBytesPresent >= 0 && bytesPerFrame > 0)
+        total = std::min(total, header.sampleBytesPresent / bytesPerFrame);
     recording.mono.assign(static_cast<size_t>(total), 0.0f);
 
     // Read in blocks so that a file with many channels never needs them all in memory.

@@ -28,6 +28,17 @@ constexpr double maxAnalysisSeconds = 4.2;
 Fseq analyzeRecording(const std::vector<float>& samples, float sampleRate,
                       const std::string& name, const StopRequest& shouldStop = {});
 
+// The best normalised correlation of a tapered window with itself, over lags lagMin..lagMax:
+// the sum of w[i] w[i + lag] over the overlap, divided by the root of the product of the two
+// parts' energies. It decides how voiced a frame is. `energy` is work space.
+struct WindowCorrelation
+{
+    float correlation = 0.0f; // 0 when no lag correlates above 0
+    int lag = 0;              // 0 when none
+};
+WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMin, int lagMax,
+                                          std::vector<double>& energy);
+
 // Linear prediction by the autocorrelation method: order + 1 coefficients, a[0] = 1.
 std::vector<float> computeLpc(const std::vector<float>& x, int order);
 

@@ -1,5 +1,6 @@
 #include "RecordingHeader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qarv::zoxt
@@ -35,19 +36,23 @@ Layout layoutOf(const char* head)
 }
 } // namespace
 
-bool recordingHeaderFitsFile(const juce::File& file)
+RecordingHeader readRecordingHeader(const juce::File& file)
 {
+    RecordingHeader header;
     juce::FileInputStream input(file);
     if (!input.openedOk())
-        return false;
+        return header;
     const juce::int64 fileSize = input.getTotalLength();
 
+    // Too short to be either format (the readers refuse it themselves), or another kind of
+    // file: left to its reader.
     char head[12] = {};
-    if (input.read(head, 12) != 12)
-        return true; // too short to be either format; the readers refuse it themselves
+    if (input.read(head, 12) != 12 || layoutOf(head) == Layout::other)
+    {
+        header.usable = true;
+        return header;
+    }
     const Layout layout = layoutOf(head);
-    if (layout == Layout::other)
-        return true;
 
     const bool aiff = layout == Layout::aiff;
     const char* formatId = aiff ? "COMM" : "fmt ";
@@ -61,35 +66,49 @@ bool recordingHeaderFitsFile(const juce::File& file)
     {
         char id[4] = {};
         if (!input.setPosition(position) || input.read(id, 4) != 4)
-            return false;
+            return header;
         const auto rawSize = static_cast<juce::uint32>(aiff ? input.readIntBigEndian()
                                                               : input.readInt());
         const juce::int64 bodyStart = position + 8;
         const juce::int64 size = rawSize;
-        const bool fits = bodyStart + size <= fileSize;
+        const juce::int64 bodyEnd = bodyStart + size;
+        const bool fits = bodyEnd <= fileSize;
 
         if (std::memcmp(id, formatId, 4) == 0)
         {
             if (!fits || size < minFormatBytes)
-                return false;
+                return header;
             formatFound = true;
         }
         else if (std::memcmp(id, dataId, 4) == 0)
         {
-            const bool sizeElsewhere = layout == Layout::rf64 && rawSize == sizeInDs64;
-            if (!sizeElsewhere && (!fits || (aiff && size < minAiffSoundHeaderBytes)))
-                return false;
             dataFound = true;
-            if (sizeElsewhere)
+            if (layout == Layout::rf64 && rawSize == sizeInDs64)
                 break;
+            // AIFF sound data begins with an offset and a block size; the samples start that
+            // offset past them.
+            juce::int64 samplesStart = bodyStart;
+            if (aiff)
+            {
+                if (size < minAiffSoundHeaderBytes)
+                    return header;
+                const juce::int64 offset =
+                    bodyStart + 4 <= fileSize && input.setPosition(bodyStart)
+                        ? static_cast<juce::uint32>(input.readIntBigEndian())
+                        : 0;
+                samplesStart = bodyStart + minAiffSoundHeaderBytes + offset;
+            }
+            header.sampleBytesPresent =
+                std::max<juce::int64>(0, std::min(bodyEnd, fileSize) - samplesStart);
         }
         else if (!fits)
         {
-            return false; // a chunk that runs past the end before the sound data was found
+            return header; // a chunk that runs past the end before the sound data was found
         }
-        position = bodyStart + size + (size & 1); // chunks are padded to an even length
+        position = bodyEnd + (size & 1); // chunks are padded to an even length
     }
-    return formatFound && dataFound;
+    header.usable = formatFound && dataFound;
+    return header;
 }
 
 } // namespace qarv::zoxt

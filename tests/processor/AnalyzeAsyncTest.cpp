@@ -173,12 +173,18 @@ TEST_F(AnalyzeAsync, RecordingsWithoutUsableSoundKeepTheSequence)
         ASSERT_EQ(out.getDataSize(), 30u);
         shortAiff.replaceWithData(out.getData(), out.getDataSize());
     }
-    // A WAV cut in half: its data chunk promises twice what is there.
-    const juce::File cutWav = writeTone(folder.getChildFile("cut.wav"), 1.0);
+    // A WAV whose format chunk claims to run past the end of the file.
+    const juce::File badFormat = writeTone(folder.getChildFile("format.wav"), 1.0);
     {
         juce::MemoryBlock whole;
-        cutWav.loadFileAsData(whole);
-        cutWav.replaceWithData(whole.getData(), whole.getSize() / 2);
+        badFormat.loadFileAsData(whole);
+        auto* bytes = static_cast<juce::uint8*>(whole.getData());
+        const char id[] = "fmt ";
+        auto* fmt = std::search(bytes, bytes + 200, id, id + 4);
+        ASSERT_NE(fmt, bytes + 200);
+        const juce::uint8 size[] = {0xf0, 0xff, 0xff, 0x7f}; // little-endian
+        std::copy(size, size + 4, fmt + 4);
+        badFormat.replaceWithData(whole.getData(), whole.getSize());
     }
     const auto silent =
         writeSamples(folder.getChildFile("silent.wav"), std::vector<float>(44100, 0.0f), 16);
@@ -188,7 +194,7 @@ TEST_F(AnalyzeAsync, RecordingsWithoutUsableSoundKeepTheSequence)
 
     std::vector<std::pair<juce::File, juce::String>> cases = {
         {shortAiff, "Unsupported audio file: short.aiff"},
-        {cutWav, "Unsupported audio file: cut.wav"},
+        {badFormat, "Unsupported audio file: format.wav"},
         {silent, "The recording has no sound to analyze"},
         {inaudible, "The recording has no sound to analyze"},
     };
@@ -214,6 +220,19 @@ TEST_F(AnalyzeAsync, RecordingsWithoutUsableSoundKeepTheSequence)
     processor->analyzeAudioAsync(writeTone(folder.getChildFile("whole.wav"), 1.0));
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(processor->statusMessage, "Fseq from whole.wav: 121 frames");
+
+    // A recording cut off in its sound data (its data chunk promises twice what is there):
+    // the half that is there is analysed.
+    const juce::File cutWav = writeTone(folder.getChildFile("cut.wav"), 1.0);
+    {
+        juce::MemoryBlock whole;
+        cutWav.loadFileAsData(whole);
+        cutWav.replaceWithData(whole.getData(), whole.getSize() / 2);
+    }
+    processor->analyzeAudioAsync(cutWav);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(processor->statusMessage, "Fseq from cut.wav: 58 frames");
+    EXPECT_EQ(processor->currentFseq.name, "cut");
 }
 
 // A floating-point recording far above full scale would overflow every power the analysis

@@ -1,4 +1,5 @@
 #include "RecordingAnalysis.h"
+#include "ReferencePitch.h"
 #include "SyntheticVoice.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -144,12 +145,17 @@ struct PitchCase
     double jumpAt;      // a sudden pitch change, seconds into the vowel (-1: none)
     int settleFrames;   // frames allowed to follow the jump once the window has passed it
     int note;           // the sequence's note, -1: not checked
+    double fadeIn = 0.0; // seconds over which the vowel rises from nothing; frames from then
+                         // on are checked
 };
 
 std::vector<float> recordingOf(const PitchCase& c)
 {
     std::vector<float> x(static_cast<size_t>(c.silenceBefore * c.rate), 0.0f);
-    const auto vowel = synthVowel(c.rate, c.seconds, c.pitch, c.formants, 0.5f, c.glottalHz);
+    auto vowel = synthVowel(c.rate, c.seconds, c.pitch, c.formants, 0.5f, c.glottalHz);
+    const auto fadeSamples = static_cast<size_t>(c.fadeIn * c.rate);
+    for (size_t i = 0; i < fadeSamples && i < vowel.size(); ++i)
+        vowel[i] *= static_cast<float>(i) / static_cast<float>(fadeSamples);
     x.insert(x.end(), vowel.begin(), vowel.end());
     const auto hiss = noise(static_cast<int>(c.noiseAfter * c.rate), c.noiseAmplitude, 5);
     x.insert(x.end(), hiss.begin(), hiss.end());
@@ -207,6 +213,40 @@ std::vector<PitchCase> pitchCases()
     // the vowel alone.
     cases.push_back({"silence, vowel at 200 Hz, noise", 48000.0, 0.5, 0.5, steady(200.0), openA,
                      400.0, 0.5, 0.2f, 0.01, -1.0, 0, 55});
+
+    // High voices, a child's or a soprano's, up to the top of the range (500 Hz, a period of
+    // 2 ms): within 2 % in every frame, also after a slow onset whose first frames are weak.
+    struct High
+    {
+        const char* what;
+        double rate, f0;
+        const Formants* formants;
+        double glottalHz, fadeIn;
+        int note;
+    };
+    const Formants e = {{530.0, 60.0}, {1840.0, 100.0}, {2480.0, 120.0}};
+    for (const High& high : {
+             High{"steady u at 466 Hz", 48000.0, 466.0, &u, 100.0, 0.0, 70},
+             High{"steady i at 370 Hz", 48000.0, 370.0, &i, 100.0, 0.0, 66},
+             High{"steady i at 392 Hz", 44100.0, 392.0, &i, 100.0, 0.0, 67},
+             High{"steady a at 494 Hz", 48000.0, 494.0, &a, 100.0, 0.0, 71},
+             High{"steady a at 500 Hz", 16000.0, 500.0, &a, 200.0, 0.0, 71},
+             High{"steady e at 500 Hz", 44100.0, 500.0, &e, 100.0, 0.0, 71},
+             High{"steady u at 300 Hz", 16000.0, 300.0, &u, 100.0, 0.0, 62},
+             // At 16 kHz a period of 36.4 samples: the pulses fall up to a sample late, and
+             // the voice repeats exactly only every eleventh period.
+             High{"steady i at 440 Hz", 16000.0, 440.0, &i, 100.0, 0.0, 69},
+             High{"u at 466 Hz fading in", 48000.0, 466.0, &u, 100.0, 0.25, 70},
+             High{"i at 470 Hz fading in", 16000.0, 470.0, &i, 200.0, 0.25, 70},
+             High{"a at 500 Hz fading in", 44100.0, 500.0, &a, 100.0, 0.25, 71},
+             High{"i at 330 Hz fading in", 48000.0, 330.0, &i, 0.0, 0.25, 64},
+         })
+    {
+        PitchCase c{high.what, high.rate, 0.0, 1.0, steady(high.f0), *high.formants,
+                    high.glottalHz, 0.0, 0.0f, 0.02, -1.0, 0, high.note};
+        c.fadeIn = high.fadeIn;
+        cases.push_back(c);
+    }
     return cases;
 }
 
@@ -221,7 +261,7 @@ TEST(RecordingAnalysis, PitchFollowsTheVoice)
     {
         const Fseq fseq = analyzeRecording(recordingOf(c), static_cast<float>(c.rate), "Pitch");
         ASSERT_GT(fseq.frames.size(), 100u) << c.what;
-        const double vowelStart = c.silenceBefore + 2.0 / framesPerSecond;
+        const double vowelStart = c.silenceBefore + c.fadeIn + 2.0 / framesPerSecond;
         const double vowelEnd = c.silenceBefore + c.seconds - 2.0 / framesPerSecond;
         const double lastPitch = c.pitch(c.seconds);
         int checked = 0, wrong = 0;
@@ -258,6 +298,106 @@ TEST(RecordingAnalysis, PitchFollowsTheVoice)
         {
             EXPECT_EQ(fseq.note, c.note) << c.what << " at " << c.rate << " Hz";
         }
+    }
+}
+
+// Steady vowels over the upper part of the range at every rate: five vowels, a source with a
+// glottal low-pass at 100 or 200 Hz or bare pulses, 300 to 500 Hz in steps of 20 Hz. Each case
+// must read at least 95 % of its frames within 5 % of the voice; the failing cases are named.
+// (At 16 kHz most of these periods are not whole numbers of samples, and the synthetic pulses,
+// each on a whole sample, make the voice repeat exactly only after several periods.)
+TEST(RecordingAnalysis, PitchOverTheHighRange)
+{
+    struct Vowel
+    {
+        const char* name;
+        Formants formants;
+    };
+    const Vowel vowels[] = {
+        {"a", {{700.0, 80.0}, {1220.0, 90.0}, {2600.0, 120.0}}},
+        {"e", {{530.0, 60.0}, {1840.0, 100.0}, {2480.0, 120.0}}},
+        {"i", {{270.0, 60.0}, {2290.0, 100.0}, {3010.0, 150.0}}},
+        {"o", {{570.0, 70.0}, {840.0, 80.0}, {2410.0, 120.0}}},
+        {"u", {{300.0, 60.0}, {870.0, 80.0}, {2240.0, 120.0}}},
+    };
+    constexpr double seconds = 0.6;
+    int cases = 0;
+    std::string failing;
+    for (const double rate : {16000.0, 44100.0, 48000.0})
+        for (const double glottalHz : {100.0, 200.0, 0.0})
+            for (const Vowel& vowel : vowels)
+                for (int f0 = 300; f0 <= 500; f0 += 20)
+                {
+                    const auto x =
+                        synthVowel(rate, seconds, steady(f0), vowel.formants, 0.5f, glottalHz);
+                    const Fseq fseq = analyzeRecording(x, static_cast<float>(rate), "Grid");
+                    int steadyFrames = 0, right = 0;
+                    for (size_t j = 2; j < fseq.frames.size(); ++j)
+                    {
+                        if (j / framesPerSecond + windowSeconds > seconds - 2.0 / framesPerSecond)
+                            continue;
+                        ++steadyFrames;
+                        right += std::abs(fseq.frames[j].pitch - f0) <= 0.05 * f0 ? 1 : 0;
+                    }
+                    ++cases;
+                    if (right < 0.95 * steadyFrames)
+                        failing += " " + std::string(vowel.name) + "/glottal "
+                                   + std::to_string(static_cast<int>(glottalHz)) + "/"
+                                   + std::to_string(static_cast<int>(rate)) + " Hz/"
+                                   + std::to_string(f0) + " Hz (" + std::to_string(right) + " of "
+                                   + std::to_string(steadyFrames) + ")";
+                }
+    EXPECT_EQ(cases, 495);
+    EXPECT_TRUE(failing.empty()) << "fewer than 95 % of the frames within 5 %:" << failing;
+}
+
+// Spoken phrases (tests/data/speech, made by tools/testspeech/make-test-speech.sh) of low,
+// middle and high voices, held against a reference pitch that the test computes itself at the
+// full rate: on the frames that make the note, at most 10 % more than 8 % off, and the note
+// within a semitone of the reference's.
+TEST(RecordingAnalysis, SpeechFollowsAReferencePitch)
+{
+    const char* phrases[] = {"low_where",     "low_uno", "middle_male", "middle_female",
+                             "high_f5",       "high_f4", "high_f2"};
+    const juce::File folder =
+        juce::File(MORVANE_SOURCE_DIR).getChildFile("tests/data/speech");
+    for (const char* phrase : phrases)
+    {
+        const auto recording = loadRecording(folder.getChildFile(juce::String(phrase) + ".wav"));
+        ASSERT_TRUE(recording.readable) << phrase;
+        const Fseq fseq = analyzeRecording(recording.mono, static_cast<float>(recording.sampleRate),
+                                           phrase);
+        ASSERT_GT(fseq.frames.size(), 50u) << phrase;
+
+        // The analysis' frame j covers 32 ms from j / 126 s (its rate is about 16 kHz).
+        const double rate = recording.sampleRate;
+        int compared = 0, off = 0;
+        double analysedOctaves = 0.0, referenceOctaves = 0.0;
+        std::string worst;
+        for (size_t j = 0; j < fseq.frames.size(); ++j)
+        {
+            const FseqFrame& frame = fseq.frames[j];
+            if (frame.voicedLevel[0] <= 40)
+                continue; // not part of the note
+            const double centre = (static_cast<double>(j) / framesPerSecond + windowSeconds / 2) * rate;
+            const auto reference = morvane_test::referencePitch(recording.mono, rate, centre);
+            if (reference.hz <= 0.0 || reference.dip > 0.2)
+                continue; // no clear period to compare with
+            ++compared;
+            analysedOctaves += std::log2(static_cast<double>(frame.pitch));
+            referenceOctaves += std::log2(reference.hz);
+            if (std::abs(frame.pitch - reference.hz) > 0.08 * reference.hz && ++off <= 4)
+                worst += " " + std::to_string(j) + ":" + std::to_string(frame.pitch) + "/"
+                         + std::to_string(reference.hz);
+        }
+        ASSERT_GT(compared, 20) << phrase;
+        EXPECT_LE(off, compared / 10) << phrase << ": " << off << " of " << compared
+                                      << " frames more than 8 % off (frame:read/reference)"
+                                      << worst;
+        const double analysedNote = 12.0 * (analysedOctaves / compared - std::log2(440.0)) + 69.0;
+        const double referenceNote = 12.0 * (referenceOctaves / compared - std::log2(440.0)) + 69.0;
+        EXPECT_NEAR(analysedNote, referenceNote, 1.0) << phrase;
+        EXPECT_NEAR(fseq.note, referenceNote, 1.0) << phrase;
     }
 }
 
@@ -324,6 +464,54 @@ TEST(RecordingAnalysis, AbsurdRatesGiveNoFrames)
     for (float rate : {0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::infinity(), 1.0e9f})
         EXPECT_TRUE(analyzeRecording(x, rate, "Rate").frames.empty()) << rate;
+}
+
+// A vowel that stops abruptly inside a window, leaving only a faint hiss (or a quickly dying
+// ring): the part of the window one lag on holds almost no energy, and the correlation must
+// still be the plain sums over the overlap (computed here directly), not a ratio of rounding
+// noise that reads as a perfect voice.
+TEST(RecordingAnalysisHelpers, VoicingOfADyingVowel)
+{
+    constexpr double rate = 16000.0;
+    for (const float after : {1e-5f, 1e-4f, 0.0f})
+    {
+        auto x = synthVowel(rate, 0.6, 210.0, {{650.0, 80.0}, {1100.0, 90.0}, {2500.0, 120.0}});
+        const auto hiss = noise(static_cast<int>(x.size()), after, 9);
+        const size_t stop = x.size() / 2;
+        for (size_t i = stop; i < x.size(); ++i)
+            x[i] = after > 0.0f ? hiss[i] : x[i] * std::exp(-0.05f * static_cast<float>(i - stop));
+        const int length = static_cast<int>(rate * windowSeconds);
+        const int lagMin = static_cast<int>(rate * 0.002), lagMax = static_cast<int>(rate / 60.0);
+        std::vector<float> w(static_cast<size_t>(length));
+        std::vector<double> work;
+        const auto hop = static_cast<float>(rate / framesPerSecond);
+        for (int j = 0; static_cast<long>(j * hop) + length <= static_cast<long>(x.size()); ++j)
+        {
+            const long start = static_cast<long>(static_cast<float>(j) * hop);
+            for (int i = 0; i < length; ++i)
+                w[static_cast<size_t>(i)] =
+                    (0.54f - 0.46f * std::cos(static_cast<float>(twoPi) * static_cast<float>(i)
+                                              / static_cast<float>(length - 1)))
+                    * x[static_cast<size_t>(start + i)];
+            float direct = 0.0f;
+            for (int lag = lagMin; lag <= lagMax; ++lag)
+            {
+                float xy = 0.0f, head = 0.0f, tail = 0.0f;
+                for (int i = 0; i + lag < length; ++i)
+                {
+                    xy += w[static_cast<size_t>(i)] * w[static_cast<size_t>(i + lag)];
+                    head += w[static_cast<size_t>(i)] * w[static_cast<size_t>(i)];
+                    tail += w[static_cast<size_t>(i + lag)] * w[static_cast<size_t>(i + lag)];
+                }
+                direct = std::max(direct, xy / std::sqrt(head * tail + 1e-20f));
+            }
+            auto voicing = [](float c) { return std::clamp((c - 0.35f) * 2.5f, 0.0f, 1.0f); };
+            const float measured = bestWholeLagCorrelation(w, lagMin, lagMax, work).correlation;
+            ASSERT_NEAR(voicing(measured), voicing(direct), 0.01)
+                << "after the stop " << after << ", frame " << j << ": correlation " << measured
+                << " against " << direct;
+        }
+    }
 }
 
 TEST(RecordingAnalysisHelpers, LpcRecoversAnAllPoleProcess)
@@ -488,11 +676,55 @@ TEST_F(RecordingFiles, AbsurdHeadersAreCappedOrRefused)
         return file;
     };
 
-    // The data chunk claims 4 GB: only the samples that exist are read, and no more than 4.2 s.
-    const auto huge = loadRecording(patched("huge.wav", data + 4, 0xfffffff0u));
-    if (huge.readable)
+    // A data chunk that claims more than the file holds (a recording cut off by a full disk or
+    // a crash, a streaming writer's placeholder size): the samples that are there are analysed.
+    // A format chunk that runs past the end is still refused.
+    struct Damage
     {
-        EXPECT_LE(huge.mono.size(), static_cast<size_t>(4.2 * 48000.0));
+        const char* file;
+        int offset;            // where the patch goes (-1: none)
+        juce::uint32 value;
+        size_t keepBytes;      // the file is cut to this many bytes (0: whole)
+        size_t samples;        // read from it (0: refused)
+    };
+    const size_t dataStart = static_cast<size_t>(data) + 8;
+    const Damage damages[] = {
+        {"huge.wav", data + 4, 0xfffffff0u, 0, 48000},
+        {"placeholder.wav", data + 4, 0xffffffffu, 0, 48000},
+        {"cut.wav", -1, 0, dataStart + 2 * 30001, 30001},
+        {"cutmidsample.wav", -1, 0, dataStart + 2 * 20000 + 1, 20000},
+        {"format.wav", fmt + 4, 0x7ffffff0u, 0, 0},
+    };
+    for (const auto& damage : damages)
+    {
+        juce::MemoryBlock copy(bytes);
+        if (damage.offset >= 0)
+        {
+            auto* p = static_cast<juce::uint8*>(copy.getData()) + damage.offset;
+            for (int i = 0; i < 4; ++i)
+                p[i] = static_cast<juce::uint8>(damage.value >> (8 * i));
+        }
+        if (damage.keepBytes > 0)
+            copy.setSize(damage.keepBytes);
+        const auto file = folder.getChildFile(damage.file);
+        file.replaceWithData(copy.getData(), copy.getSize());
+        const auto recording = loadRecording(file);
+        const auto outcome = analyzeRecordingFile(file);
+        if (damage.samples == 0)
+        {
+            EXPECT_FALSE(recording.readable) << damage.file;
+            EXPECT_EQ(outcome.status, "Unsupported audio file: " + juce::String(damage.file));
+            continue;
+        }
+        ASSERT_TRUE(recording.readable) << damage.file;
+        EXPECT_EQ(recording.mono.size(), damage.samples) << damage.file;
+        EXPECT_EQ(outcome.status, "Fseq from " + juce::String(damage.file) + ": "
+                                      + juce::String(static_cast<int>(outcome.fseq.frames.size()))
+                                      + " frames");
+        // Nothing of the silence a reader makes up for the missing part is analysed.
+        const auto expected = analyzeRecording(
+            std::vector<float>(recording.mono.begin(), recording.mono.end()), 48000.0f, "x");
+        EXPECT_EQ(outcome.fseq.frames.size(), expected.frames.size()) << damage.file;
     }
 
     // Sample rates of zero and of four billion are not recordings.
@@ -502,6 +734,18 @@ TEST_F(RecordingFiles, AbsurdHeadersAreCappedOrRefused)
         EXPECT_FALSE(loadRecording(file).readable) << rate;
         EXPECT_EQ(analyzeRecordingFile(file).status, "Unsupported audio file: rate.wav");
     }
+
+    // An AIFF file cut off in its sound data: what is there is read.
+    juce::AiffAudioFormat aiff;
+    const auto aiffSource = write("base.aiff", aiff, 48000.0, {noise(48000, 0.3f)});
+    juce::MemoryBlock aiffBytes;
+    ASSERT_TRUE(aiffSource.loadFileAsData(aiffBytes));
+    const auto aiffCut = folder.getChildFile("cut.aiff");
+    aiffCut.replaceWithData(aiffBytes.getData(), aiffBytes.getSize() - 2 * 18000);
+    const auto cutAiff = loadRecording(aiffCut);
+    ASSERT_TRUE(cutAiff.readable);
+    EXPECT_EQ(cutAiff.mono.size(), 30000u);
+    EXPECT_TRUE(analyzeRecordingFile(aiffCut).status.startsWith("Fseq from cut.aiff: "));
 }
 
 TEST_F(RecordingFiles, FloatFileWithNonFiniteSamples)
