@@ -2,6 +2,10 @@
 #include "MorvaneEditor.h"
 #include "ParamTable.h"
 
+#if JUCE_WINDOWS
+#include "windows/MessageWindowClose.h"
+#endif
+
 using qarv::zoxt::Fseq;
 using qarv::zoxt::GuiNoteEvent;
 using qarv::zoxt::VoiceData;
@@ -226,5 +230,10 @@ void MorvaneProcessor::setParameterPlain(const char* id, float plainValue)
 // The framework's plug-in wrappers and the standalone shell create instances through this.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+#if JUCE_WINDOWS
+    // The standalone shell calls this on its message thread once the message manager exists.
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        qarv::zoxt::quitOnMessageWindowClose();
+#endif
     return new MorvaneProcessor();
 }

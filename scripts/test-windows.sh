@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Smoke tests of the Windows build under Wine on a virtual X display (Xvfb):
 #  - the standalone program starts, shows its window without a crash, streams to an audio
-#    output, and quits cleanly when its window is asked to close;
+#    output, and quits cleanly from a click on its close button and from taskkill;
 #  - the headless VST3 host, cross-built too, loads the plug-in and runs its checks;
 #  - the Windows-only tests (tests/windows) run, and the binaries import system DLLs only.
 #   test-windows.sh [WINDOWS_BUILD_DIR] [LINUX_BUILD_DIR]
@@ -17,7 +17,7 @@ win_build=$(cd "${1:-build-win}" && pwd)
 linux_build=${2:-}
 [ -n "$linux_build" ] && linux_build=$(cd "$linux_build" && pwd)
 
-packages=(wine wine64 libasound2 xvfb xauth x11-utils)
+packages=(wine wine64 libasound2 xvfb xauth x11-utils xdotool)
 bash scripts/install-deps.sh "${packages[@]}"
 
 artefacts=$win_build/processor/Morvane_artefacts/Release
@@ -97,43 +97,90 @@ fi
 } >"$work/logs/registry.log" 2>&1
 timeout 120 wineserver -w
 
+# wait_for WHAT CHECK: polls CHECK until it holds (deadline $wait_seconds, 60 s by default).
+source tests/standalone/poll.sh
+
 crashed() { grep -E -q "Unhandled exception|Unhandled page fault|wine: Assertion|err:seh:.*exception" "$1"; }
 
 # --- The standalone program -----------------------------------------------------------------
+# Checks for wait_for about the program started as app_pid (as in the Linux standalone tests).
+app_pid=
+standalone_running() {
+    kill -0 "$app_pid" 2>/dev/null && return 0
+    echo "the program exited"
+    return 2
+}
+standalone_window() {
+    standalone_running || return 2
+    local found
+    found=$(xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | head -n1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    echo "no window"
+    return 1
+}
+standalone_gone() {
+    kill -0 "$app_pid" 2>/dev/null || return 0
+    echo "still running"
+    return 1
+}
+audio_streams() {
+    standalone_running || return 2
+    local size
+    size=$(stat -c %s "$audio_file" 2>/dev/null || echo 0)
+    echo "$size bytes"
+    [ "$size" -gt 48000 ]
+}
+
+# Starts the program with its output in LOG and waits for its window, whose id is then in
+# $window. Returns 1 when no window came.
+start_standalone() {
+    rm -f "$audio_file"
+    timeout -k 10 300 wine "$standalone" >"$1" 2>&1 &
+    app_pid=$!
+    window=
+    wait_for "the program's window" standalone_window || return 1
+    window=$seen
+}
+
+# Waits up to SECONDS for the program, asked to quit, to exit; a program still running then is
+# ended. Returns 0 when it exited with code 0 and without a crash; otherwise returns 1 with the
+# reason in $exit_problem.
+exit_problem=
+expect_clean_exit() {
+    local seconds=$1 log=$2 rc=0 waited
+    exit_problem=
+    if ! waited=$(wait_seconds=$seconds wait_for "the program to quit" standalone_gone); then
+        exit_problem="$waited; "
+        kill "$app_pid" 2>/dev/null
+    fi
+    wait "$app_pid" || rc=$?
+    app_pid=
+    if [ "$rc" -ne 0 ] || crashed "$log"; then
+        exit_problem+="exit code $rc; the end of $log:"$'\n'"$(tail -20 "$log")"
+        return 1
+    fi
+}
+
 run_standalone() {
     if [ ! -f "$standalone" ]; then
         fail "standalone program built ($standalone)"
         return
     fi
     local log=$work/logs/standalone.log
-    rm -f "$audio_file"
-    timeout 180 wine "$standalone" >"$log" 2>&1 &
-    local pid=$!
-
-    local window=
-    for _ in $(seq 120); do
-        window=$(xwininfo -root -tree 2>/dev/null | grep -E '"Morvane"' | head -1)
-        if [ -n "$window" ] && xwininfo -id "$(awk '{print $1}' <<<"$window")" 2>/dev/null \
-                                 | grep -q "Map State: IsViewable"; then
-            break
-        fi
-        window=
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.5
-    done
-    if [ -n "$window" ]; then pass "standalone: window shown"; else fail "standalone: window shown"; fi
-
-    # Let the audio callback run for a while.
-    local size=0
-    for _ in $(seq 20); do
-        size=$(stat -c %s "$audio_file" 2>/dev/null || echo 0)
-        [ "$size" -gt 48000 ] && break
-        sleep 0.5
-    done
-    if [ "$size" -gt 48000 ]; then
-        pass "standalone: audio output streams ($size bytes)"
+    if start_standalone "$log"; then
+        pass "standalone: window shown"
     else
-        fail "standalone: audio output streams ($size bytes)"
+        fail "standalone: window shown"
+        tail -20 "$log"
+        kill "$app_pid" 2>/dev/null
+        wait "$app_pid"
+        return
+    fi
+
+    if wait_for "the audio output to stream" audio_streams; then
+        pass "standalone: audio output streams ($seen)"
+    else
+        fail "standalone: audio output streams ($seen)"
     fi
 
     if xwininfo -root -tree 2>/dev/null | grep -q -E '"Program Error"|"Error"'; then
@@ -142,23 +189,57 @@ run_standalone() {
         pass "standalone: no error dialog"
     fi
 
-    # taskkill without /f posts WM_CLOSE to the program's windows, as the close box does; once
-    # more if the first came before the window could take it.
-    local attempt
-    for attempt in 1 2 3; do
-        timeout 60 wine taskkill /im Morvane.exe >>"$work/logs/taskkill.log" 2>&1
-        for _ in $(seq 40); do
-            kill -0 "$pid" 2>/dev/null || break 2
-            sleep 0.5
-        done
-    done
-    local rc=0
-    wait "$pid" || rc=$?
-    if [ "$rc" -eq 0 ] && ! crashed "$log"; then
-        pass "standalone: quits cleanly"
+    # Closed as a person does, with a click on the close button at the right end of the
+    # window's own title bar (the framework draws it: 26 pixels high, the button 31 wide, inside
+    # a border of 1 to 4 pixels). Unlike on Linux, the pointer's arrival cannot be waited for:
+    # under Wine on Xvfb the window is not painted again after it first shows, so the button
+    # never lights. Nor need it be: the window is up, the program streams, and Wine queues the
+    # click with its position until the program takes it.
+    local X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove "$((X + WIDTH - 16))" "$((Y + 16))" click 1
+    if expect_clean_exit "$wait_seconds" "$log"; then
+        pass "standalone: quits cleanly from its close button"
     else
-        fail "standalone: quits cleanly (exit code $rc)"
-        tail -20 "$log"
+        fail "standalone: quits cleanly from its close button"
+        echo "$exit_problem"
+    fi
+}
+
+# taskkill without /f, as installers and session tools close a program, posts WM_CLOSE to every
+# top-level window of the process, the framework's hidden message window among them. The hard
+# case is a program busy while taskkill posts: it then takes that window's close after the quit
+# that the main window's close asks for, and the quit must still come through. Runs 1, 3 and 5
+# hold the program (SIGSTOP) until taskkill has posted every close, which makes that order
+# certain; runs 2 and 4 let it take them as they come. Each run starts the program anew.
+run_standalone_taskkill() {
+    [ -f "$standalone" ] || return
+    local runs=5 clean=0 run program
+    for run in $(seq "$runs"); do
+        local log=$work/logs/standalone-taskkill-$run.log
+        if ! start_standalone "$log"; then
+            echo "run $run: no window"
+            tail -20 "$log"
+            kill "$app_pid" 2>/dev/null
+            wait "$app_pid"
+            continue
+        fi
+        program=
+        # app_pid is the time limit's; the Windows process is its child.
+        ((run % 2 == 1)) && program=$(pgrep -P "$app_pid" | head -n1)
+        [ -n "$program" ] && kill -STOP "$program"
+        timeout 60 wine taskkill /im Morvane.exe >>"$work/logs/taskkill.log" 2>&1
+        [ -n "$program" ] && kill -CONT "$program"
+        if expect_clean_exit 20 "$log"; then
+            clean=$((clean + 1))
+        else
+            echo "run $run${program:+ (held while taskkill posted)}: $exit_problem"
+        fi
+    done
+    if [ "$clean" -eq "$runs" ]; then
+        pass "standalone: quits cleanly from taskkill ($clean of $runs runs)"
+    else
+        fail "standalone: quits cleanly from taskkill ($clean of $runs runs)"
     fi
 }
 
@@ -252,6 +333,7 @@ check_imports "VST3 module" "$module"
 check_imports "standalone program" "$standalone"
 run_windows_tests
 run_standalone
+run_standalone_taskkill
 run_host
 
 echo "Logs: $work/logs"
