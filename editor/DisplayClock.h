@@ -47,8 +47,7 @@ inline bool hasReached(std::uint32_t end)
     return static_cast<std::int32_t>(nowMs() - end) >= 0;
 }
 
-// For tests: stops the clock at ms; moves it on by ms (stopping it first where it is); lets it
-// run with the system's counter again.
+// For tests: stops the clock at ms, and moves it on by ms (stopping it first where it is).
 inline void hold(std::uint32_t ms)
 {
     detail::state() = {true, ms};
@@ -57,10 +56,5 @@ inline void hold(std::uint32_t ms)
 inline void advance(std::uint32_t ms)
 {
     hold(nowMs() + ms);
-}
-
-inline void release()
-{
-    detail::state().held = false;
 }
 } // namespace qarv::zoxt::ui::displayClock
