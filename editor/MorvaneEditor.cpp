@@ -1,4 +1,5 @@
 #include "MorvaneEditor.h"
+#include "DisplayClock.h"
 #include "HelpBus.h"
 #include "MorvaneProcessor.h"
 #include "Palette.h"
@@ -12,7 +13,6 @@ namespace
 {
 constexpr int statusHeight = 24;
 constexpr int timerMs = 250;
-constexpr juce::uint32 messageMs = 5000;
 const char* const tabTexts[MorvaneEditor::numPages] = {"Play",   "Voice",   "Operator", "Common",
                                                        "Fseq",   "Perform", "Effects",  "Utility"};
 } // namespace
@@ -206,7 +206,7 @@ void MorvaneEditor::paintBackdrop(juce::Graphics& g)
 
 bool MorvaneEditor::isMessageShown() const
 {
-    return messageUntil != 0 && juce::Time::getMillisecondCounter() < messageUntil;
+    return messageUntil != 0 && !displayClock::hasReached(messageUntil);
 }
 
 void MorvaneEditor::resized()
@@ -244,7 +244,7 @@ void MorvaneEditor::timerCallback()
 {
     const float cpu = processorRef.display.cpuLoad.load();
     const int voices = processorRef.display.activeVoices.load();
-    const bool expired = messageUntil != 0 && juce::Time::getMillisecondCounter() >= messageUntil;
+    const bool expired = messageUntil != 0 && displayClock::hasReached(messageUntil);
     if (std::abs(cpu - lastCpu) <= 0.002f && voices == lastVoices && !expired)
         return;
     lastCpu = cpu;

@@ -111,8 +111,10 @@ public:
     qarv::zoxt::ui::EffectsPage& getEffectsPage() { return effectsPage; }
     qarv::zoxt::ui::UtilityPage& getUtilityPage() { return utilityPage; }
 
-private:
+    // Every 250 ms: repaints the status line when the load figures moved or a message ended.
     void timerCallback() override;
+
+private:
     void refreshPage(int index);
     void repaintStatusLine();
     void flash(const juce::String& name, const juce::String& value);
@@ -146,6 +148,8 @@ private:
     int cursorIndex = 0;
     juce::String helpText;
     juce::String message;
+    // How long a status message shows in the status line (the LCD flashes it for its own time).
+    static constexpr juce::uint32 messageMs = 5000;
     juce::uint32 messageUntil = 0;
     float lastCpu = -1.0f;
     int lastVoices = -1;

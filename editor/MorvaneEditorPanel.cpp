@@ -1,5 +1,6 @@
 // The front panel's actions and the texts of its LCD.
 #include "MorvaneEditor.h"
+#include "DisplayClock.h"
 #include "MorvaneProcessor.h"
 #include "FieldFormatters.h"
 #include "NameLists.h"
@@ -23,9 +24,7 @@ void MorvaneEditor::flash(const juce::String& name, const juce::String& value)
 void MorvaneEditor::showStatus()
 {
     message = processorRef.editorSnapshot().status;
-    messageUntil = juce::Time::getMillisecondCounter() + 5000;
-    if (messageUntil == 0)
-        messageUntil = 1;
+    messageUntil = qarv::zoxt::ui::displayClock::endAfter(messageMs);
     repaintStatusLine();
     flash({}, message);
 }

@@ -1,4 +1,5 @@
 #include "RackView.h"
+#include "DisplayClock.h"
 #include "Drawing.h"
 #include "HelpBus.h"
 #include "MorvaneProcessor.h"
@@ -236,7 +237,7 @@ juce::String RackView::shownLine1() const
 
 juce::String RackView::shownLine2() const
 {
-    if (flashUntil != 0 && juce::Time::getMillisecondCounter() < flashUntil)
+    if (flashUntil != 0 && !displayClock::hasReached(flashUntil))
         return flashText;
     return (lcdLine2 ? lcdLine2() : juce::String()).paddedRight(' ', lcdColumns);
 }
@@ -493,10 +494,7 @@ void RackView::flashLcd(const juce::String& name, const juce::String& value)
     const auto v = value.substring(0, 10).paddedLeft(' ', 10);
     const auto n = name.toUpperCase().substring(0, 14).paddedRight(' ', 14);
     flashText = n + v;
-    flashUntil = juce::Time::getMillisecondCounter() + flashMs;
-    // 0 means "no flash"; a counter that wrapped to it would end the flash at once.
-    if (flashUntil == 0)
-        flashUntil = 1;
+    flashUntil = displayClock::endAfter(flashMs);
     repaint(lcdBounds().expanded(4.0f).getSmallestIntegerContainer());
 }
 
@@ -514,7 +512,7 @@ void RackView::timerCallback()
         lastLine2 = line2;
         changed = true;
     }
-    if (flashUntil != 0 && juce::Time::getMillisecondCounter() >= flashUntil)
+    if (flashUntil != 0 && displayClock::hasReached(flashUntil))
     {
         flashUntil = 0;
         changed = true;

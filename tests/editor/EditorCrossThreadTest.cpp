@@ -147,8 +147,12 @@ TEST(EditorCrossThread, LcdTextsStayWholeWhileAHostThreadRestoresStates)
 
     {
         MorvaneEditor editor(processor);
-        std::atomic<bool> done{false};
+        // The host starts once the editor has read, and the editor reads until the host is
+        // done: the two overlap however the machine schedules them.
+        std::atomic<bool> reading{false}, done{false};
         std::thread host([&] {
+            while (!reading)
+                std::this_thread::yield();
             for (int i = 0; i < 400; ++i)
                 processor.setStateInformation(states[i % 2].getData(),
                                               static_cast<int>(states[i % 2].getSize()));
@@ -172,13 +176,13 @@ TEST(EditorCrossThread, LcdTextsStayWholeWhileAHostThreadRestoresStates)
                 EXPECT_TRUE(fseqLine2.contains(second)) << second;
             }
             ++reads;
+            reading = true;
         }
         host.join();
         // The restores posted their notifications for the editor: deliver them while it lives.
-        morvane_test::pumpPendingMessages(200);
-        EXPECT_GT(reads, 10);
+        morvane_test::pumpPendingMessages();
     }
-    morvane_test::pumpPendingMessages(50);
+    morvane_test::pumpPendingMessages();
 }
 
 TEST(EditorCrossThread, ViewsPaintWhileAHostThreadRestoresStates)
@@ -199,8 +203,10 @@ TEST(EditorCrossThread, ViewsPaintWhileAHostThreadRestoresStates)
     {
         MorvaneEditor editor(processor);
         editor.setSize(800, 495);
-        std::atomic<bool> done{false};
+        std::atomic<bool> painting{false}, done{false};
         std::thread host([&] {
+            while (!painting)
+                std::this_thread::yield();
             for (int round = 0; round < 6; ++round)
             {
                 // A short sequence first, so the next long one needs new memory again.
@@ -224,11 +230,12 @@ TEST(EditorCrossThread, ViewsPaintWhileAHostThreadRestoresStates)
             const auto picture = editor.createComponentSnapshot(editor.getLocalBounds());
             EXPECT_TRUE(picture.isValid());
             ++paints;
+            painting = true;
         }
         host.join();
-        morvane_test::pumpPendingMessages(200);
+        morvane_test::pumpPendingMessages();
     }
-    morvane_test::pumpPendingMessages(50);
+    morvane_test::pumpPendingMessages();
 }
 
 // Each view that reads the voice or the sequence must wait while a host thread holds the

@@ -1,5 +1,7 @@
 // The editor tests need the framework's GUI side. On a machine without a display an X server
 // is started for the run (Xvfb, when installed), so windows and fonts behave as on a desktop.
+// The clock of what the editor shows for a while stands still unless a test moves it.
+#include "DisplayClock.h"
 #include "PresetFolders.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,9 @@ public:
         tolerateXErrors();
 #endif
         presetFolder = std::make_unique<morvane_test::EmptyPresetFolder>();
+        // A flash on the LCD or a status message stays until a test moves the clock past its
+        // end, so no check depends on how fast the machine ran the steps before it.
+        qarv::zoxt::ui::displayClock::hold(1000000);
     }
 
     void TearDown() override
@@ -75,10 +80,11 @@ private:
             xvfb.reset();
             return;
         }
+        // Read until the line is whole: each read waits for the server, and ends at once when
+        // it exits without one.
         juce::String number;
         char buffer[32];
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-        while (!number.containsChar('\n') && juce::Time::getMillisecondCounter() < deadline)
+        while (!number.containsChar('\n'))
         {
             const int got = xvfb->readProcessOutput(buffer, sizeof(buffer));
             if (got <= 0)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // Shared by the editor tests: synthesised mouse events and wheel turns aimed at a component, as
 // the framework would deliver them.
 namespace editortest
@@ -40,6 +42,48 @@ inline juce::MouseWheelDetails wheelTurn(float deltaY, bool reversed = false, fl
 inline juce::uint32 argbAt(const juce::Image& image, int x, int y)
 {
     return image.getPixelAt(x, y).getARGB();
+}
+
+// Records the areas a component asks to have repainted, installed as its cached image (which
+// the component then owns and deletes).
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        all = true;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    bool touched(juce::Rectangle<int> area) const { return all || areas.intersects(area); }
+    void clear()
+    {
+        all = false;
+        areas.clear();
+    }
+
+    bool all = false;
+    juce::RectangleList<int> areas;
+};
+
+// Whether call() asks the component to repaint anything of area (in its own coordinates). A
+// component repaints only while visible.
+inline bool repaints(juce::Component& component, juce::Rectangle<int> area,
+                     const std::function<void()>& call)
+{
+    auto* recorder = new RepaintRecorder;
+    component.setCachedComponentImage(recorder);
+    recorder->clear(); // installing it repaints everything, which does not count
+    call();
+    const bool touched = recorder->touched(area);
+    component.setCachedComponentImage(nullptr); // deletes the recorder
+    return touched;
 }
 
 // Closes every open pop-up menu and waits until their windows are gone (the framework deletes

@@ -20,7 +20,7 @@ protected:
     ~FileDropTest() override
     {
         // An analysis still running would post into the next test.
-        morvane_test::pumpMessagesUntil([this] { return !processor.analysisBusy.load(); }, 20000);
+        morvane_test::pumpMessagesUntil([this] { return !processor.analysisBusy.load(); });
         dir.deleteRecursively();
     }
 
@@ -115,8 +115,8 @@ TEST_F(FileDropTest, ARecordingIsAnalysedAndShownOnTheFseqPage)
     EXPECT_EQ(editor.getCurrentPage(), 4);
     EXPECT_EQ(status(), "Analyzing sung.Flac...");
 
-    ASSERT_TRUE(morvane_test::pumpMessagesUntil(
-        [this] { return status().startsWith("Fseq from"); }, 30000))
+    ASSERT_TRUE(
+        morvane_test::pumpMessagesUntil([this] { return status().startsWith("Fseq from"); }))
         << status();
     EXPECT_TRUE(status().startsWith("Fseq from sung.Flac: "));
     EXPECT_FALSE(processor.currentFseq.frames.empty());
@@ -141,8 +141,7 @@ TEST_F(FileDropTest, OnlyTheFirstPathCountsEvenWhenItIsNoKnownType)
     editor.filesDropped(paths, 0, 0);
     // The list goes to the analysis, which refuses the text file; the sysex is not imported.
     EXPECT_EQ(editor.getCurrentPage(), 4);
-    ASSERT_TRUE(morvane_test::pumpMessagesUntil(
-        [this] { return !processor.analysisBusy.load(); }, 20000));
+    ASSERT_TRUE(morvane_test::pumpMessagesUntil([this] { return !processor.analysisBusy.load(); }));
     EXPECT_TRUE(processor.importedBank.empty());
     EXPECT_TRUE(status().isNotEmpty());
     EXPECT_FALSE(status().startsWith("Analyzing")) << status();

@@ -1,3 +1,4 @@
+#include "DisplayClock.h"
 #include "EditorTestSupport.h"
 #include "HelpBus.h"
 #include "MessagePump.h"
@@ -124,6 +125,61 @@ TEST_F(EditorTest, StatusMessagesShowInTheStatusLineAndOnTheLcd)
 
     helpBus().help("Knob: attack");
     EXPECT_EQ(editor.getHelpText(), "Knob: attack");
+}
+
+// The message's time is counted on the editor's display clock, which the test moves: from any
+// start, and from one whose end lies past the counter's wrap to zero.
+TEST_F(EditorTest, AStatusMessageShowsForFiveSecondsThenTheNextTickShowsTheHelpText)
+{
+    // Pixels of the status line's text in a colour, in a picture of the line at twice its size.
+    const auto inkIn = [this](juce::Colour colour) {
+        const auto line = editor.getBackdrop().createComponentSnapshot({0, 908, 1324, 24}, true,
+                                                                       2.0f);
+        int count = 0;
+        for (int y = 0; y < line.getHeight(); ++y)
+            for (int x = 0; x < line.getWidth(); ++x)
+            {
+                const auto c = line.getPixelAt(x, y);
+                count += std::abs(c.getRed() - colour.getRed()) <= 6
+                                 && std::abs(c.getGreen() - colour.getGreen()) <= 6
+                                 && std::abs(c.getBlue() - colour.getBlue()) <= 6
+                             ? 1
+                             : 0;
+            }
+        return count;
+    };
+    const auto tickRepaintsTheStatusLine = [this] {
+        return editortest::repaints(editor.getBackdrop(), {0, 908, 1600, 24},
+                                    [this] { editor.timerCallback(); });
+    };
+
+    helpBus().help("Knob: attack");
+    for (const std::uint32_t start : {1000u, 0xffffffffu - 3000u})
+    {
+        SCOPED_TRACE(start);
+        displayClock::hold(start);
+        editor.timerCallback();
+        processor.setStatus("Imported 3 voices");
+        EXPECT_TRUE(editor.isMessageShown());
+        EXPECT_GT(inkIn(palette::accent), 20) << "the message in the accent colour";
+        EXPECT_EQ(inkIn(palette::label), 0) << "no help text";
+
+        // Its flash on the LCD ends first; the status line keeps it.
+        displayClock::advance(1600);
+        EXPECT_EQ(editor.getRack().shownLine2(), editor.lcdLine2Text().paddedRight(' ', 24));
+        EXPECT_TRUE(editor.isMessageShown());
+        displayClock::advance(5000 - 1600 - 1);
+        EXPECT_TRUE(editor.isMessageShown());
+        EXPECT_FALSE(tickRepaintsTheStatusLine());
+        EXPECT_GT(inkIn(palette::accent), 20);
+
+        displayClock::advance(1);
+        EXPECT_FALSE(editor.isMessageShown());
+        EXPECT_TRUE(tickRepaintsTheStatusLine());
+        EXPECT_EQ(inkIn(palette::accent), 0) << "the message is gone";
+        EXPECT_GT(inkIn(palette::label), 20) << "the help text is back";
+        EXPECT_FALSE(tickRepaintsTheStatusLine()) << "nothing more to repaint";
+    }
 }
 
 TEST_F(EditorTest, LcdLinesShowProgramPresetAndVoice)

@@ -46,7 +46,7 @@ TEST_F(OperatorPageTest, EachSideHasItsFieldsAndGroups)
 {
     page.selectOperator(2);
     page.getUnvoicedButton().triggerClick();
-    morvane_test::pumpPendingMessages(20);
+    morvane_test::pumpPendingMessages();
     ASSERT_TRUE(page.isUnvoiced());
     EXPECT_EQ(page.getFields().size(), 19u);
     EXPECT_EQ(page.getSplit(), 19);

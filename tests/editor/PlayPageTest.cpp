@@ -29,7 +29,7 @@ protected:
         for (int i = 0; i < PlayPage::numCategories; ++i)
             if (category == PlayPage::categoryTexts[i])
                 page.getCategoryButton(i).triggerClick();
-        morvane_test::pumpPendingMessages(20);
+        morvane_test::pumpPendingMessages();
         page.getSearchBox().setText(search, false);
         page.filter();
     }
@@ -98,7 +98,7 @@ TEST_F(PlayPageTest, PreviousAndNextStepInsideTheFilter)
         processor.loadPreset(start);
         show(category, "");
         (delta > 0 ? page.getNextButton() : page.getPreviousButton()).triggerClick();
-        morvane_test::pumpPendingMessages(20);
+        morvane_test::pumpPendingMessages();
         EXPECT_EQ(processor.getCurrentProgram(), loaded) << start << " " << category << delta;
     }
 }
@@ -222,7 +222,7 @@ TEST(PlayPageLifetime, ClosingTheEditorClosesItsDialogs)
     EXPECT_TRUE(dialog == nullptr);
     // The call-out box belongs to the framework, which removes it from the message loop.
     EXPECT_TRUE(morvane_test::pumpMessagesUntil([&] { return picker == nullptr; }));
-    morvane_test::pumpPendingMessages(100);
+    morvane_test::pumpPendingMessages();
     EXPECT_EQ(processor.library.size(), 32u);
 }
 

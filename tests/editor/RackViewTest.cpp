@@ -1,3 +1,4 @@
+#include "DisplayClock.h"
 #include "EditorTestSupport.h"
 #include "HelpBus.h"
 #include "MorvaneProcessor.h"
@@ -37,6 +38,13 @@ protected:
     {
         rack.mouseDown(editortest::mouseAt(rack, from));
         rack.mouseDrag(editortest::mouseAt(rack, from.translated(0.0f, dy), from));
+    }
+
+    // Ends whatever flash the LCD shows, as its time running out and the next tick would.
+    void endFlash()
+    {
+        displayClock::advance(1600);
+        rack.timerCallback();
     }
 
     MorvaneProcessor processor;
@@ -217,6 +225,62 @@ TEST_F(RackViewTest, FlashShowsNameAndValueInTwentyFourColumns)
 
 namespace
 {
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+// The flash's time is counted on the editor's display clock, which the test moves: any start,
+// one whose end lies past the counter's wrap to zero, and one whose end falls on zero itself
+// (which stands for "no flash", so that one ends a millisecond later).
+TEST_F(RackViewTest, AFlashShowsFor1600MsThenTheNextTickGivesTheLcdItsLinesBack)
+{
+    rack.setVisible(true); // so that it repaints
+    rack.lcdLine1 = [] { return juce::String("P001 Init"); };
+    rack.lcdLine2 = [] { return juce::String("LINE TWO"); };
+    const auto lcd = [this] {
+        return rack.createComponentSnapshot(rack.lcdBounds().getSmallestIntegerContainer(), true,
+                                            1.0f);
+    };
+    const auto tickRepaintsTheLcd = [this] {
+        return editortest::repaints(rack, rack.lcdBounds().getSmallestIntegerContainer(),
+                                    [this] { rack.timerCallback(); });
+    };
+
+    const std::pair<std::uint32_t, std::uint32_t> cases[] = {
+        {1000u, 1600u}, {0xffffffffu - 800u, 1600u}, {0u - 1600u, 1601u}};
+    for (const auto& [start, shownMs] : cases)
+    {
+        SCOPED_TRACE(start);
+        displayClock::hold(start);
+        rack.timerCallback();
+        const auto ownLines = lcd();
+        EXPECT_EQ(rack.shownLine2(), "LINE TWO                ");
+
+        rack.flashLcd("Operator", "3");
+        EXPECT_EQ(rack.shownLine2(), "OPERATOR               3");
+        EXPECT_FALSE(samePixels(lcd(), ownLines)) << "the flash is drawn";
+        displayClock::advance(shownMs - 1);
+        EXPECT_EQ(rack.shownLine2(), "OPERATOR               3");
+        EXPECT_FALSE(tickRepaintsTheLcd());
+
+        displayClock::advance(1);
+        EXPECT_EQ(rack.shownLine2(), "LINE TWO                ");
+        EXPECT_TRUE(tickRepaintsTheLcd());
+        EXPECT_TRUE(samePixels(lcd(), ownLines)) << "the LCD shows its own lines again";
+        EXPECT_FALSE(tickRepaintsTheLcd()) << "nothing more to repaint";
+    }
+}
+
+namespace
+{
 // Differences between two renderings: their bounding box, in pixels.
 juce::Rectangle<int> changedArea(const juce::Image& a, const juce::Image& b)
 {
@@ -241,6 +305,10 @@ TEST_F(RackViewTest, PressedButtonsAndLitLedsLandOnTheirPlaceAtEveryWidth)
         const int height = juce::roundToInt(width * 357.0f / 3861.0f);
         rack.setSize(width, height);
         const float mmToPx = 8.0f * static_cast<float>(width) / 3861.0f;
+        // The knob-mode presses of the width before flashed "Knobs" on the LCD. The flash ends
+        // here, by the test's clock: the pictures compared below differ only by the button,
+        // however long the machine takes between them.
+        endFlash();
         const auto released = rack.createComponentSnapshot(rack.getLocalBounds(), true, 1.0f);
 
         for (const auto& [id, x, y, d] : {std::tuple<const char*, float, float, float>{

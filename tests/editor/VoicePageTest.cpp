@@ -103,7 +103,12 @@ TEST_F(VoicePageTest, TypingIsNotOverwrittenWhileTheEditorHasTheFocus)
     page.setVisible(true);
     auto& name = page.getNameEditor();
     name.grabKeyboardFocus();
-    if (!name.hasKeyboardFocus(true))
+    // The display gives the window the focus when it gets to it.
+    if (!morvane_test::pumpMessagesUntil([&] {
+            if (!name.hasKeyboardFocus(true))
+                name.grabKeyboardFocus();
+            return name.hasKeyboardFocus(true);
+        }))
         GTEST_SKIP() << "this display gives no keyboard focus";
     name.setText("Typing", false);
     qarv::zoxt::VoiceData other;

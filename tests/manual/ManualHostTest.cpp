@@ -58,7 +58,7 @@ TEST_F(HostFixture, CloseRequestsAreCarriedOutLater)
     EXPECT_TRUE(view->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
     EXPECT_TRUE(view->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
     EXPECT_EQ(host->getView(), view) << "never destroyed inside its own key handler";
-    morvane_test::pumpPendingMessages(100);
+    morvane_test::pumpPendingMessages();
     EXPECT_FALSE(host->isOpen());
     EXPECT_EQ(reports, (std::vector<bool>{true, false, true, false, false}));
 }
@@ -69,7 +69,7 @@ TEST_F(HostFixture, DeferredCloseAfterTheHostIsGoneDoesNothing)
     host->getView()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     host.reset();
     EXPECT_EQ(parent.getNumChildComponents(), 0);
-    morvane_test::pumpPendingMessages(100);
+    morvane_test::pumpPendingMessages();
     EXPECT_EQ(reports, std::vector<bool>{true});
 }
 

@@ -333,7 +333,7 @@ TEST(ManualViewNavigation, PageKeysKeepTheirOverlapAfterAClickInTheText)
     view->addToDesktop(0);
     view->setVisible(true);
     view->grabKeyboardFocus();
-    if (!morvane_test::pumpMessagesUntil([&] { return view->hasKeyboardFocus(true); }, 20000))
+    if (!morvane_test::pumpMessagesUntil([&] { return view->hasKeyboardFocus(true); }))
         GTEST_SKIP() << "this display gives no keyboard focus";
     auto* peer = view->getPeer();
     ASSERT_NE(peer, nullptr);

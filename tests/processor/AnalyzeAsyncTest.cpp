@@ -268,6 +268,6 @@ TEST_F(AnalyzeAsync, DestroyingTheProcessorMidAnalysisDropsTheResult)
     // The pool asks the job to stop; it gives up between frames and posts nothing that could
     // reach a dead processor.
     processor.reset();
-    morvane_test::pumpPendingMessages(300);
+    morvane_test::pumpPendingMessages();
     SUCCEED();
 }

@@ -123,7 +123,7 @@ TEST_F(Handoff, NotificationsFromOtherThreadsArePostedAndDroppedAfterDestruction
         doomed->onStatus = [&lateCalls] { ++lateCalls; };
         std::thread([&doomed] { doomed->setStatus("too late"); }).join();
     }
-    pumpPendingMessages(50);
+    pumpPendingMessages();
     EXPECT_EQ(lateCalls, 0);
 }
 
@@ -203,5 +203,5 @@ TEST_F(Handoff, StateCallsFromAHostThreadInterleaveWithEdits)
     auto check = preparedProcessor();
     check->setStateInformation(finalBlock.getData(), static_cast<int>(finalBlock.getSize()));
     EXPECT_EQ(check->editVoice.name, "Last");
-    pumpPendingMessages(20);
+    pumpPendingMessages();
 }

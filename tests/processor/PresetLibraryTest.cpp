@@ -135,7 +135,7 @@ protected:
     void TearDown() override
     {
         processor.reset();
-        morvane_test::pumpPendingMessages(20);
+        morvane_test::pumpPendingMessages();
         folderHolder.getFile().deleteRecursively();
         presetFolder.reset();
     }

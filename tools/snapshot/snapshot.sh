@@ -5,8 +5,9 @@
 # A private JACK server with the dummy driver gives the program an audio device on machines
 # without sound hardware; a private Xvfb gives it a display. The program starts from fresh
 # settings in a private home and is stopped as soon as the picture is there (it writes it
-# complete, moved into place). Exits non-zero, saying what it saw, when no 3200-pixel-wide PNG
-# was written within the deadline (MORVANE_TEST_DEADLINE seconds, default 60).
+# complete, moved into place). Exits non-zero, saying what it saw, when no window came up or no
+# 3200-pixel-wide PNG was written within the deadline (MORVANE_TEST_DEADLINE seconds, default 60,
+# for each of the two).
 set -uo pipefail
 
 program=$1
@@ -47,6 +48,20 @@ fi
 rm -f "$out"
 env "$@" MORVANE_SNAPSHOT="$out" "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
+# The program's window first, then the picture: each step has the whole deadline, so a machine
+# slow to start the program still leaves the picture its time.
+window_shown() {
+    [ -s "$out" ] && { echo "the picture is there"; return 0; }
+    program_running || return 2
+    local found
+    found=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)
+    [ -n "$found" ] && { echo "window $found"; return 0; }
+    echo "no window yet"
+    return 1
+}
+if command -v xdotool >/dev/null 2>&1; then
+    wait_for "the program's window" window_shown || fail "no window"
+fi
 picture_written() {
     [ -s "$out" ] && return 0
     program_running || return 2
