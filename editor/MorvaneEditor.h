@@ -9,6 +9,7 @@
 #include "OperatorPage.h"
 #include "PerformPage.h"
 #include "PlayPage.h"
+#include "QueuedInputWake.h"
 #include "RackView.h"
 #include "UtilityPage.h"
 #include "VoicePage.h"
@@ -144,6 +145,8 @@ private:
     std::array<juce::TextButton, numPages> tabs;
     std::array<qarv::zoxt::ui::Page*, numPages> pages{};
     juce::TooltipWindow tooltips{this, 600};
+    // A wheel step or click must act when it comes, not when the mouse next moves.
+    qarv::zoxt::ui::QueuedInputWake queuedInputWake;
     int currentPage = 0;
     int cursorIndex = 0;
     juce::String helpText;

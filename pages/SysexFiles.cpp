@@ -121,11 +121,7 @@ bool writeSyxWithStatus(MorvaneProcessor& processor, const juce::File& target,
 
 void importSyxWithStatus(MorvaneProcessor& processor, const juce::File& file)
 {
-    auto text = processor.importSysexFile(file);
-    // The failure texts name the file already; a success says which file it came from.
-    if (text.startsWith("Imported"))
-        text << " from " << file.getFileName();
-    processor.setStatus(text);
+    processor.setStatus(processor.importSysexFile(file));
 }
 
 } // namespace qarv::zoxt::ui

@@ -55,8 +55,8 @@ void saveChosenSyx(const juce::File& chosen, juce::Component& page, const Replac
 bool writeSyxWithStatus(MorvaneProcessor& processor, const juce::File& target,
                         const std::vector<std::uint8_t>& bytes, const juce::String& what);
 
-// Imports a .syx or .mid file through the processor and puts the outcome, with the name of the
-// file read, in the status line.
+// Imports a .syx or .mid file through the processor and puts the text it returns, as it stands,
+// in the status line.
 void importSyxWithStatus(MorvaneProcessor& processor, const juce::File& file);
 
 } // namespace qarv::zoxt::ui

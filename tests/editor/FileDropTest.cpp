@@ -89,8 +89,9 @@ TEST_F(FileDropTest, SysexIsImportedAndListedWhateverTheCaseOfItsExtension)
         EXPECT_EQ(editor.getCurrentPage(), 7) << c.name;
         if (c.voices > 0)
         {
+            // The import's own words, without the file's name.
             EXPECT_EQ(status(), "Imported " + juce::String(c.voices)
-                                    + (c.voices == 1 ? " voice from " : " voices from ") + c.name);
+                                    + (c.voices == 1 ? " voice" : " voices"));
             EXPECT_EQ(editor.getUtilityPage().getNumRows(), c.voices) << c.name;
             EXPECT_GT(editor.getUtilityPage().getBankList().getNumRowsOnScreen(), 0);
             // A picture of the listed bank for people to look at.

@@ -88,7 +88,7 @@ TEST_F(UtilityPageTest, ImportFillsTheBankAndAClickLoadsAVoice)
         "three.syx");
     importSyxWithStatus(processor, file);
     page.refresh();
-    EXPECT_EQ(status(), "Imported 3 voices from three.syx");
+    EXPECT_EQ(status(), "Imported 3 voices");
     EXPECT_EQ(page.getNumRows(), 3);
     EXPECT_EQ(processor.editVoice.name, "First");
 

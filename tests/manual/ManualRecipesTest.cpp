@@ -61,6 +61,22 @@ juce::String typedInto(const MarkdownBlock& recipe, const char* field)
     return {};
 }
 
+// The first code span after the code span that reads text, in the same block: what a note
+// says a typed text turns into. Empty when there is none.
+juce::String codeAfter(const MarkdownBlock& block, const juce::String& text)
+{
+    bool seen = false;
+    for (const auto& span : block.spans)
+    {
+        if (!span.code)
+            continue;
+        if (seen)
+            return span.text;
+        seen = span.text == text;
+    }
+    return {};
+}
+
 // Replaces the text as keys would: whatever the field refuses to take is dropped.
 void type(juce::TextEditor& editor, const juce::String& text)
 {
@@ -124,4 +140,63 @@ TEST(ManualRecipes, TypedVowelsFitOneSequenceAndLoopTheirLastLetter)
         page.refresh();
         EXPECT_EQ(page.getSourceBox().getText(), name + " (own)");
     }
+}
+
+// The Spanish recipe warns against a decimal comma. What it says must be what the page does
+// with `0,8` typed as keys: the field drops the comma and shows what the note names next, which
+// the page takes as its largest value, 2 s a letter; the sequence is cut to the 512 frames it
+// can hold, so it sings only the letters the note names after that and holds the last of them.
+TEST(ManualRecipes, TheDecimalCommaNoteSaysWhatThePageMakesOfIt)
+{
+    const auto blocks = manualtest::embeddedDocument("es");
+    const auto* note = recipeOf(blocks, "0,8");
+    ASSERT_NE(note, nullptr);
+    const auto shown = codeAfter(*note, "0,8");
+    ASSERT_TRUE(shown.isNotEmpty()) << "the note shows what the field makes of it";
+    juce::StringArray sung;
+    for (auto letter = codeAfter(*note, shown); letter.isNotEmpty();
+         letter = codeAfter(*note, letter))
+        sung.add(letter);
+    const auto pitch = typedInto(*note, "Pitch Hz");
+
+    MorvaneProcessor processor;
+    processor.loadPreset(vowelChoir);
+    FseqPage page(processor);
+    page.setBounds(0, 0, 1600, 720);
+    page.refresh();
+    type(page.getVowelsEditor(), "aoeoa");
+    type(page.getPitchEditor(), pitch);
+    type(page.getSecondsEditor(), "0,8");
+    EXPECT_EQ(page.getSecondsEditor().getText(), shown);
+    page.getCreateButton().triggerClick();
+    morvane_test::pumpMessagesUntil([&] { return processor.getFseqRef().isEmpty(); });
+
+    const auto sameFormants = [](const qarv::zoxt::FseqFrame& a, const qarv::zoxt::FseqFrame& b) {
+        for (int i = 0; i < 8; ++i)
+            if (a.voicedFreq[i] != b.voicedFreq[i] || a.voicedLevel[i] != b.voicedLevel[i]
+                || a.unvoicedLevel[i] != b.unvoicedLevel[i])
+                return false;
+        return true;
+    };
+    // The same frames as the largest value typed as such, cut to what a sequence holds.
+    const auto& fseq = processor.currentFseq;
+    const auto longest = FseqPage::makeGeneratorFseq("aoeoa", pitch, "2", 1, 1);
+    ASSERT_EQ(static_cast<int>(fseq.frames.size()), 512);
+    ASSERT_EQ(fseq.frames.size(), longest.frames.size());
+    for (size_t n = 0; n < fseq.frames.size(); ++n)
+        ASSERT_TRUE(sameFormants(fseq.frames[n], longest.frames[n])) << "frame " << n;
+    EXPECT_EQ(fseq.loopStart, 511) << "the last frame is held";
+    EXPECT_EQ(fseq.loopEnd, 511);
+
+    // Each letter the note names starts a letter of 2 s; the last one is the one held.
+    constexpr int perLetter = 2 * framesPerSecond;
+    ASSERT_EQ(sung.size(), (512 + perLetter - 1) / perLetter) << sung.joinIntoString(" ");
+    for (int i = 0; i < sung.size(); ++i)
+    {
+        const auto alone = FseqPage::makeGeneratorFseq(sung[i], pitch, "2", 1, 1);
+        EXPECT_TRUE(sameFormants(fseq.frames[static_cast<size_t>(i * perLetter)], alone.frames[0]))
+            << sung[i];
+    }
+    const auto held = FseqPage::makeGeneratorFseq(sung[sung.size() - 1], pitch, "2", 1, 1);
+    EXPECT_TRUE(sameFormants(fseq.frames.back(), held.frames[0]));
 }
