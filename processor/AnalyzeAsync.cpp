@@ -1,4 +1,4 @@
-// The processor's side of recording analysis: one job at a time on the worker pool, its
+// The processor's side of recording analysis: one job at a time on the worker thread, its
 // result applied on the message thread while the processor still exists.
 
 #include "MorvaneProcessor.h"
@@ -25,33 +25,6 @@ void applyAnalysisResult(const juce::WeakReference<MorvaneProcessor>& weak,
     processor->setStatus(outcome.status);
 }
 
-class AnalysisJob : public juce::ThreadPoolJob
-{
-public:
-    AnalysisJob(const juce::File& fileToRead, juce::WeakReference<MorvaneProcessor> owner)
-        : juce::ThreadPoolJob("Recording analysis"), file(fileToRead), processor(std::move(owner))
-    {
-    }
-
-    // Pool thread: touches nothing of the processor but the weak reference it hands back.
-    JobStatus runJob() override
-    {
-        auto outcome = qarv::zoxt::analyzeRecordingFile(file, [this] { return shouldExit(); });
-        // Only the pool's shutdown asks a job to exit, so the processor is being destroyed and
-        // there is nobody to apply the result to.
-        if (outcome.stopped)
-            return jobHasFinished;
-
-        juce::MessageManager::callAsync(
-            [weak = processor, result = std::move(outcome)] { applyAnalysisResult(weak, result); });
-        return jobHasFinished;
-    }
-
-private:
-    juce::File file;
-    juce::WeakReference<MorvaneProcessor> processor;
-};
-
 } // namespace
 
 void MorvaneProcessor::analyzeAudioAsync(const juce::File& file)
@@ -60,5 +33,15 @@ void MorvaneProcessor::analyzeAudioAsync(const juce::File& file)
         return;
 
     setStatus("Analyzing " + file.getFileName() + "...");
-    pool.addJob(new AnalysisJob(file, juce::WeakReference<MorvaneProcessor>(this)), true);
+    // Worker thread: touches nothing of the processor but the weak reference it hands back.
+    pool.addJob([file, weak = juce::WeakReference<MorvaneProcessor>(this)](
+                    const qarv::zoxt::AnalysisWorker::StopRequest& shouldStop) {
+        auto outcome = qarv::zoxt::analyzeRecordingFile(file, shouldStop);
+        // Only the worker's end asks a job to stop, so the processor is being destroyed and
+        // there is nobody to apply the result to.
+        if (outcome.stopped)
+            return;
+        juce::MessageManager::callAsync(
+            [weak, result = std::move(outcome)] { applyAnalysisResult(weak, result); });
+    });
 }

@@ -36,7 +36,8 @@ MorvaneProcessor::MorvaneProcessor()
 }
 
 // The weak-reference master is the last member, so it is cleared first: posted notifications
-// and analysis results find no processor. The pool then waits for a running job.
+// and analysis results find no processor. The worker then stops a running analysis and waits
+// for its thread to end.
 MorvaneProcessor::~MorvaneProcessor() = default;
 
 const juce::String MorvaneProcessor::getName() const

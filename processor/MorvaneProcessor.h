@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalysisWorker.h"
 #include "DisplayState.h"
 #include "EditorSnapshot.h"
 #include "Fseq.h"
@@ -142,7 +143,7 @@ public:
     qarv::zoxt::GuiNoteQueue guiNotes;
     std::vector<qarv::zoxt::LibraryEntry> library;
     int currentProgram = 0;
-    juce::ThreadPool pool;
+    qarv::zoxt::AnalysisWorker pool;
 
 private:
     // Runs callback now on the message thread, or posts it there; a posted call does nothing
