@@ -19,9 +19,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../tests/standalone/private-display.sh
 fail() {
     echo "FAILED: $*"
     [ -s "$work/app.log" ] && { echo "the program's output, last lines:"; tail -n 20 "$work/app.log"; }
-    if [ -n "${jackd_pid:-}" ] && ! kill -0 "$jackd_pid" 2>/dev/null; then
-        echo "jackd exited:"
-        tail -n 20 "$work/jackd.log"
+    if [ -s "$work/jackd.log" ]; then
+        kill -0 "${jackd_pid:-}" 2>/dev/null || echo "jackd exited."
+        # A sanitizer build is often late with a block: those reports are only counted.
+        local late='was not finished|Process error|XRun = '
+        echo "the JACK server's output, last lines ($(grep -cE "$late" "$work/jackd.log")" \
+             "lines about late blocks left out):"
+        grep -vE "$late" "$work/jackd.log" | tail -n 20
     fi
     exit 1
 }
