@@ -103,28 +103,11 @@ source tests/standalone/poll.sh
 crashed() { grep -E -q "Unhandled exception|Unhandled page fault|wine: Assertion|err:seh:.*exception" "$1"; }
 
 # --- The standalone program -----------------------------------------------------------------
-# Checks for wait_for about the program started as app_pid (as in the Linux standalone tests).
+# Checks for wait_for about the program started as app_pid, as in the Linux standalone tests.
 app_pid=
-standalone_running() {
-    kill -0 "$app_pid" 2>/dev/null && return 0
-    echo "the program exited"
-    return 2
-}
-standalone_window() {
-    standalone_running || return 2
-    local found
-    found=$(xdotool search --onlyvisible --name '^Morvane$' 2>/dev/null | head -n1)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    echo "no window"
-    return 1
-}
-standalone_gone() {
-    kill -0 "$app_pid" 2>/dev/null || return 0
-    echo "still running"
-    return 1
-}
+source tests/standalone/program-checks.sh
 audio_streams() {
-    standalone_running || return 2
+    program_running || return 2
     local size
     size=$(stat -c %s "$audio_file" 2>/dev/null || echo 0)
     echo "$size bytes"
@@ -138,7 +121,7 @@ start_standalone() {
     timeout -k 10 300 wine "$standalone" >"$1" 2>&1 &
     app_pid=$!
     window=
-    wait_for "the program's window" standalone_window || return 1
+    wait_for "the program's window" program_window Morvane || return 1
     window=$seen
 }
 
@@ -149,7 +132,7 @@ exit_problem=
 expect_clean_exit() {
     local seconds=$1 log=$2 rc=0 waited
     exit_problem=
-    if ! waited=$(wait_seconds=$seconds wait_for "the program to quit" standalone_gone); then
+    if ! waited=$(wait_seconds=$seconds wait_for "the program to quit" program_gone); then
         exit_problem="$waited; "
         kill "$app_pid" 2>/dev/null
     fi

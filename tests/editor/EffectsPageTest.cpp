@@ -28,32 +28,6 @@ protected:
     EffectsPage page{processor};
 };
 
-// Records what a component asks to have repainted.
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        all = true;
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        areas.add(area);
-        return true;
-    }
-    void releaseResources() override {}
-
-    bool covers(Rect r) const { return all || areas.intersectsRectangle(r); }
-    void clear()
-    {
-        all = false;
-        areas.clear();
-    }
-
-    bool all = false;
-    juce::RectangleList<int> areas;
-};
 } // namespace
 
 TEST_F(EffectsPageTest, LaysOutDiagramAndFourCards)
@@ -125,7 +99,7 @@ TEST_F(EffectsPageTest, EachTypeDimsOnlyItsOwnNodeAndOnlyWhenOff)
 TEST_F(EffectsPageTest, ATypeChangeRepaintsTheDiagramAndItsDimming)
 {
     // The page owns the recorder from here until it is replaced below.
-    auto* recorderOwnedByPage = new RepaintRecorder;
+    auto* recorderOwnedByPage = new editortest::RepaintRecorder;
     auto& recorder = *recorderOwnedByPage;
     page.setCachedComponentImage(recorderOwnedByPage);
     morvane_test::setPlain(processor, "ins_type", 3.0f);
@@ -139,14 +113,14 @@ TEST_F(EffectsPageTest, ATypeChangeRepaintsTheDiagramAndItsDimming)
         box.mouseWheelMove(editortest::mouseAt(box, {20.0f, 20.0f}), down);
     morvane_test::pumpPendingMessages();
     EXPECT_EQ(morvane_test::plainValue(processor, "ins_type"), 0.0f);
-    EXPECT_TRUE(recorder.covers(page.getDiagram().withSizeKeepingCentre(40, 40)
+    EXPECT_TRUE(recorder.touched(page.getDiagram().withSizeKeepingCentre(40, 40)
                                     .withCentre(page.nodeCentre(EffectsPage::insertion))));
 
     // The host changing the reverb type repaints too.
     recorder.clear();
     morvane_test::setPlain(processor, "rev_type", 0.0f);
     morvane_test::pumpPendingMessages();
-    EXPECT_TRUE(recorder.covers(page.getDiagram()));
+    EXPECT_TRUE(recorder.touched(page.getDiagram()));
     page.setCachedComponentImage(nullptr); // deletes the recorder
 
     // What the eye sees: the dimmed node's name is fainter than the lit one's.

@@ -52,32 +52,6 @@ juce::MouseWheelDetails wheel(float dx, float dy)
     return editortest::wheelTurn(dy, false, dx);
 }
 
-// Notes what a component and its children ask to have repainted: the framework hands every
-// repaint of a component that has a cached image to that image first.
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    std::vector<juce::Rectangle<int>> areas;
-
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.push_back({0, 0, 1 << 20, 1 << 20});
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        areas.push_back(area);
-        return true;
-    }
-    void releaseResources() override {}
-
-    bool touched(juce::Rectangle<int> region) const
-    {
-        return std::any_of(areas.begin(), areas.end(),
-                           [region](const auto& area) { return area.intersects(region); });
-    }
-};
-
 // The contents entry drawn in the accent colour, read from a fresh picture of the view: the
 // one whose row holds the most strongly green pixels, or -1 when no row holds any.
 int highlightedEntryIn(ManualView& view)
@@ -379,9 +353,9 @@ TEST(ManualViewNavigation, HighlightFollowsTheWheelAndTheScrollBar)
     auto& viewport = view->getViewport();
     const auto column = juce::Rectangle<int>(0, 0, ManualView::contentsWidth, 600);
     // Owned by the view; what installing it repaints does not count.
-    auto* recorder = new RepaintRecorder;
+    auto* recorder = new editortest::RepaintRecorder;
     view->setCachedComponentImage(recorder);
-    recorder->areas.clear();
+    recorder->clear();
     ASSERT_EQ(view->currentEntry(), 0u);
 
     // The wheel over the text, until another chapter is the current one.
@@ -395,9 +369,9 @@ TEST(ManualViewNavigation, HighlightFollowsTheWheelAndTheScrollBar)
     EXPECT_EQ(highlightedEntryIn(*view), static_cast<int>(view->currentEntry()));
 
     // The scroll bar, to the top of the last chapter.
-    recorder = new RepaintRecorder;
+    recorder = new editortest::RepaintRecorder;
     view->setCachedComponentImage(recorder);
-    recorder->areas.clear();
+    recorder->clear();
     const auto last = view->getContents().size() - 1;
     const int target = static_cast<int>(page.blockY[view->getContents()[last].blockIndex]);
     viewport.getVerticalScrollBar().setCurrentRangeStart(target);

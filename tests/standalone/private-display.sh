@@ -9,13 +9,11 @@
 #   start_display SIZE      starts Xvfb on a display number no one else holds (SIZE as
 #                           WIDTHxHEIGHTxDEPTH) and exports DISPLAY; returns 1 when it did not
 #                           come up (the reason is printed)
-# Checks for wait_for about the program started as app_pid:
-#   program_running         holds while it runs, and never again once it has exited
-#   program_window NAME     prints the id of its visible window of that name
-#   program_gone            holds once it has exited
 #   require_tools TOOL...   exits with a message when one of the programs is not installed
+# and the checks of program-checks.sh about the program started as app_pid.
 
 source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/program-checks.sh"
 
 work=$(mktemp -d)
 app_pid=""
@@ -55,27 +53,6 @@ display_reported() {
     [ -s "$work/display" ] && return 0
     kill -0 "$xvfb_pid" 2>/dev/null || { tail -n 5 "$work/xvfb.log"; return 2; }
     echo "no display number yet"
-    return 1
-}
-
-program_running() {
-    kill -0 "$app_pid" 2>/dev/null && return 0
-    echo "the program exited"
-    return 2
-}
-
-program_window() {
-    program_running || return 2
-    local found
-    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    echo "no window"
-    return 1
-}
-
-program_gone() {
-    kill -0 "$app_pid" 2>/dev/null || return 0
-    echo "still running"
     return 1
 }
 
