@@ -66,22 +66,30 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# wait_for WHAT CHECK: polls CHECK until it holds (deadline $wait_seconds, 60 s by default).
+source tests/standalone/poll.sh
+
 # A display of our own; Xvfb picks a free number and reports it.
 display_file=$work/logs/display
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" \
     >"$work/logs/xvfb.log" 2>&1 &
 xvfb_pid=$!
-display=
-for _ in $(seq 300); do
-    display=$(tr -dc 0-9 <"$display_file" 2>/dev/null)
-    [ -n "$display" ] && break
-    sleep 0.1
-done
-if [ -z "$display" ]; then
+display_reported() {
+    # The number is whole once its line is.
+    if [ "$(wc -l <"$display_file" 2>/dev/null)" -ge 1 ] 2>/dev/null; then
+        tr -dc 0-9 <"$display_file"
+        return 0
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb exited"; return 2; }
+    echo "no display number yet"
+    return 1
+}
+if ! wait_for "Xvfb to report its display" display_reported; then
     fail "Xvfb starts"
     echo "windows: $passed passed, $failed failed, $skipped skipped"
     exit 1
 fi
+display=$seen
 export DISPLAY=:$display
 
 # The prefix is made once and kept; the settings below are set on every run.
@@ -96,9 +104,6 @@ fi
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
 } >"$work/logs/registry.log" 2>&1
 timeout 120 wineserver -w
-
-# wait_for WHAT CHECK: polls CHECK until it holds (deadline $wait_seconds, 60 s by default).
-source tests/standalone/poll.sh
 
 crashed() { grep -E -q "Unhandled exception|Unhandled page fault|wine: Assertion|err:seh:.*exception" "$1"; }
 
