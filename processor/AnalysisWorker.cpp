@@ -10,7 +10,6 @@ AnalysisWorker::~AnalysisWorker()
         closing = true;
         jobs.clear();
     }
-    stopRequested = true;
     jobsAdded.notify_all();
     if (thread.joinable())
         thread.join();
@@ -31,7 +30,7 @@ void AnalysisWorker::addJob(Job job)
 
 void AnalysisWorker::run()
 {
-    const StopRequest shouldStop = [this] { return stopRequested.load(); };
+    const StopRequest shouldStop = [this] { return closing.load(); };
     for (;;)
     {
         Job job;

@@ -37,8 +37,8 @@ private:
     std::mutex mutex;
     std::condition_variable jobsAdded;
     std::deque<Job> jobs;  // guarded by mutex
-    bool closing = false;  // guarded by mutex
-    std::atomic<bool> stopRequested{false};
+    // Set under mutex, so the waiting thread cannot miss it; read without it by the running job.
+    std::atomic<bool> closing{false};
     std::thread thread;  // guarded by mutex until it is joined
 
     AnalysisWorker(const AnalysisWorker&) = delete;

@@ -34,7 +34,7 @@ void MorvaneProcessor::analyzeAudioAsync(const juce::File& file)
 
     setStatus("Analyzing " + file.getFileName() + "...");
     // Worker thread: touches nothing of the processor but the weak reference it hands back.
-    pool.addJob([file, weak = juce::WeakReference<MorvaneProcessor>(this)](
+    analysisWorker.addJob([file, weak = juce::WeakReference<MorvaneProcessor>(this)](
                     const qarv::zoxt::AnalysisWorker::StopRequest& shouldStop) {
         auto outcome = qarv::zoxt::analyzeRecordingFile(file, shouldStop);
         // Only the worker's end asks a job to stop, so the processor is being destroyed and

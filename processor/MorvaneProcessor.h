@@ -99,8 +99,8 @@ public:
     // Writes the current sound as a user preset file; false when the file was not written.
     bool saveUserPreset(const juce::String& name);
 
-    // Analyses a recording into a Formant Sequence on `pool` (AnalyzeAsync.cpp). Message
-    // thread; a request while one runs is ignored.
+    // Analyses a recording into a Formant Sequence on `analysisWorker` (AnalyzeAsync.cpp).
+    // Message thread; a request while one runs is ignored.
     void analyzeAudioAsync(const juce::File& file);
 
     // The fseqRef text, read under the lock (a host thread may replace it in a state restore).
@@ -143,7 +143,7 @@ public:
     qarv::zoxt::GuiNoteQueue guiNotes;
     std::vector<qarv::zoxt::LibraryEntry> library;
     int currentProgram = 0;
-    qarv::zoxt::AnalysisWorker pool;
+    qarv::zoxt::AnalysisWorker analysisWorker;
 
 private:
     // Runs callback now on the message thread, or posts it there; a posted call does nothing

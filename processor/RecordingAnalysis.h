@@ -14,7 +14,7 @@ namespace qarv::zoxt
 
 // Turning a short recording into a Formant Sequence: 126 frames a second of pitch, voicing,
 // up to eight LPC formants and eight noise-band levels. Pure functions, callable from any
-// thread; the processor runs them on its worker pool (AnalyzeAsync.cpp).
+// thread; the processor runs them on its worker thread (AnalyzeAsync.cpp).
 
 // Returns true when the caller wants the analysis abandoned (checked between frames).
 using StopRequest = std::function<bool()>;

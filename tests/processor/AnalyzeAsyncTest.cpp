@@ -265,7 +265,7 @@ TEST_F(AnalyzeAsync, DestroyingTheProcessorMidAnalysisDropsTheResult)
 {
     const auto file = writeTone(folder.getChildFile("long.wav"), 4.2, 48000.0);
     processor->analyzeAudioAsync(file);
-    // The pool asks the job to stop; it gives up between frames and posts nothing that could
+    // The worker asks the job to stop; it gives up between frames and posts nothing that could
     // reach a dead processor.
     processor.reset();
     morvane_test::pumpPendingMessages();
