@@ -493,13 +493,25 @@ LoadedRecording loadRecording(const juce::File& file)
     if (reader == nullptr)
         return recording;
 
-    // A header may claim anything; only what a real recording can be is read, and only
-    // frames the reader can step through.
+    // The header describes the samples only where the framework's own WAV or AIFF reader
+    // steps through the data chunk frame by frame. A WAV of compressed data goes to another
+    // reader (Ogg Vorbis; on Windows whatever Media Foundation decodes, such as ADPCM or
+    // mu-law), whose samples the data chunk's bytes do not count.
+    const juce::String formatName = reader->getFormatName();
+    const bool readsFrames = formatName == juce::WavAudioFormat().getFormatName()
+                             || formatName == juce::AiffAudioFormat().getFormatName();
+
+    // A header may claim anything; only what a real recording can be is read. The WAV and
+    // AIFF readers turn samples of 8, 16, 24 and 32 bits into numbers and leave others as
+    // silence, and must be able to step through a frame.
     const double rate = reader->sampleRate;
     const int channels = static_cast<int>(reader->numChannels);
     const juce::int64 bits = reader->bitsPerSample;
-    if (!(rate >= minRate && rate <= maxRate) || channels < 1
-        || channels * (bits + 1) > 8 * readerBufferBytes)
+    if (!(rate >= minRate && rate <= maxRate) || channels < 1)
+        return recording;
+    if (readsFrames
+        && ((bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            || channels * (bits + 1) > 8 * readerBufferBytes))
         return recording;
 
     recording.readable = true;
@@ -507,11 +519,10 @@ LoadedRecording loadRecording(const juce::File& file)
     const juce::int64 wanted = static_cast<juce::int64>(maxAnalysisSeconds * rate);
     juce::int64 total = std::max<juce::int64>(0, std::min(wanted, reader->lengthInSamples));
     // A recording cut off early claims more than it holds: what is missing would read as
-    // silence, so only the samples that are there are analysed. Frames of no bytes hold
-    // nothing (and the AIFF reader would divide by their size).
-    const juce::int64 bytesPerFrame = channels * bits / 8;
-    if (header.sampleBytesPresent >= 0)
-        total = bytesPerFrame > 0 ? std::min(total, header.sampleBytesPresent / bytesPerFrame) : 0;
+    // silence, so only the samples that are there are analysed. (A frame has at least one
+    // byte: the bits were checked above.)
+    if (readsFrames && header.sampleBytesPresent >= 0)
+        total = std::min(total, header.sampleBytesPresent / (channels * bits / 8));
     recording.mono.assign(static_cast<size_t>(total), 0.0f);
 
     // Read in blocks so that a file with many channels never needs them all in memory.

@@ -728,12 +728,43 @@ TEST_F(RecordingFiles, HeadersDecideWhatIsRead)
     constexpr int byteRateField = 28;
     constexpr int bitsField = 34;
 
+    // A WAV whose format chunk says Ogg Vorbis, with an Ogg stream of the samples as its data.
+    auto vorbisInWav = [&] {
+        juce::MemoryBlock ogg;
+        {
+            juce::OggVorbisAudioFormat vorbis;
+            // The writer owns its stream and finishes the Ogg stream when it goes.
+            std::unique_ptr<juce::AudioFormatWriter> writer(vorbis.createWriterFor(
+                new juce::MemoryOutputStream(ogg, false), rate, 1, 16, {}, 0));
+            const float* channels[] = {source.data()};
+            writer->writeFromFloatArrays(channels, 1, static_cast<int>(source.size()));
+        }
+        juce::MemoryOutputStream out;
+        out.write("RIFF", 4);
+        out.writeInt(static_cast<int>(4 + 8 + 16 + 8 + ogg.getSize()));
+        out.write("WAVE", 4);
+        out.write("fmt ", 4);
+        out.writeInt(16);
+        out.writeShort(0x6750); // Ogg Vorbis, mode 2
+        out.writeShort(1);
+        out.writeInt(static_cast<int>(rate));
+        out.writeInt(16000);
+        out.writeShort(1);
+        out.writeShort(16);
+        out.write("data", 4);
+        out.writeInt(static_cast<int>(ogg.getSize()));
+        out.write(ogg.getData(), ogg.getSize());
+        return out.getMemoryBlock();
+    };
+
     constexpr long refused = -1; // "Unsupported audio file: <name>"
+    constexpr bool lossy = true;
     struct Case
     {
         const char* file;
         juce::MemoryBlock bytes;
-        long samples; // read from the file (refused: none, no reader)
+        long samples;       // read from the file (refused: none, no reader)
+        bool lossy = false; // each sample as written, or (lossy) the level of the whole
     };
     const Case cases[] = {
         // A data chunk that claims more than the file holds (a recording cut off by a full disk
@@ -753,14 +784,20 @@ TEST_F(RecordingFiles, HeadersDecideWhatIsRead)
         {"cutdataheader.wav", cut(wavBytes, static_cast<size_t>(data) + 6), 0},
         {"cutds64data.wav", cut(rf64Bytes, rf64DataStart - 3), 0},
         {"nodata.aiff", cut(aiffBytes, static_cast<size_t>(ssnd)), 0},
-        {"nodatanobits.aiff",
-         patched(cut(aiffBytes, static_cast<size_t>(ssnd)), comm + 14, 0, 2, true), 0},
         {"cutdataheader.aiff", cut(aiffBytes, static_cast<size_t>(ssnd) + 12), 0},
         {"smalldata.aiff", patched(aiffBytes, ssnd + 4, 4, 4, true), 0},
-        // A format chunk that runs past the end, rates that are no recording's: refused.
+        // A format chunk that runs past the end, rates that are no recording's, samples the
+        // readers leave as silence (12 bits; none, where the AIFF reader would divide by the
+        // frame's size): refused.
         {"format.wav", patched(wavBytes, fmt + 4, 0x7ffffff0u, 4), refused},
         {"rate0.wav", patched(wavBytes, fmt + 12, 0, 4), refused},
         {"rate4e9.wav", patched(wavBytes, fmt + 12, 4000000000u, 4), refused},
+        {"12bits.wav", patched(wavBytes, fmt + 22, 12, 2), refused},
+        {"nobits.aiff", patched(cut(aiffBytes, static_cast<size_t>(ssnd)), comm + 14, 0, 2, true),
+         refused},
+        // Compressed data in a WAV goes to another reader; the data chunk's bytes do not count
+        // its samples.
+        {"vorbis.wav", vorbisInWav(), 48000, lossy},
         // Any number of channels the framework reads, mixed to mono...
         {"65channels.wav", pcm(false, 65, 8000), 8000},
         {"2710channels.wav", pcm(false, 2710, 100), 100},
@@ -796,9 +833,17 @@ TEST_F(RecordingFiles, HeadersDecideWhatIsRead)
             continue;
         EXPECT_EQ(recording.sampleRate, rate);
         float worst = 0.0f;
+        double power = 0.0, sourcePower = 0.0;
         for (size_t i = 0; i < recording.mono.size(); ++i)
+        {
             worst = std::max(worst, std::abs(recording.mono[i] - source[i]));
-        EXPECT_LT(worst, 1e-4f);
+            power += static_cast<double>(recording.mono[i]) * recording.mono[i];
+            sourcePower += static_cast<double>(source[i]) * source[i];
+        }
+        if (c.lossy)
+            EXPECT_NEAR(std::sqrt(power / sourcePower), 1.0, 0.2);
+        else
+            EXPECT_LT(worst, 1e-4f); // 16-bit samples, mixed
         // Nothing of the silence a reader makes up for a missing part is analysed.
         const auto expected = analyzeRecording(recording.mono, static_cast<float>(rate), "x");
         EXPECT_EQ(outcome.fseq.frames.size(), expected.frames.size());
