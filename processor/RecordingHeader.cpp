@@ -84,8 +84,8 @@ RecordingHeader readRecordingHeader(const juce::File& file)
         if (layout == Layout::rf64 && position == ds64Position && std::memcmp(id, "ds64", 4) == 0
             && fits && size >= minDs64Bytes && input.setPosition(bodyStart + ds64DataSizeOffset))
         {
-            // Beyond the file is as good as beyond the file's end, and keeps the sums below
-            // within 64 bits.
+            // A size past the end of the file counts as the file's end, which also keeps the
+            // sums below within 64 bits.
             ds64DataBytes = std::clamp<juce::int64>(input.readInt64(), 0, fileSize);
         }
 
