@@ -37,6 +37,19 @@ constexpr float silenceThreshold = 1.0e-6f;
 constexpr float minRate = 1000.0f;
 constexpr float maxRate = 1.0e6f;
 
+// The framework's WAV and AIFF readers copy sample frames through a buffer of this many bytes
+// (480 * 3 * 4) and never return from a read whose frame is larger. A frame is channels * bits
+// / 8 bytes; for a WAV whose format chunk gives more than 64 bits per sample the reader takes it
+// from the byte rate instead and sets the bits to the whole bits per channel that fit, so a
+// frame always holds less than bits + 1 per channel.
+constexpr juce::int64 readerBufferBytes = 5760;
+
+// Recordings are mixed to mono in blocks of at most this many frames, and of at most
+// mixBlockSamples samples over all channels (1 MB of floats): a file with many channels is read
+// in shorter blocks.
+constexpr int mixBlockFrames = 4096;
+constexpr int mixBlockSamples = 64 * mixBlockFrames;
+
 float sanitize(float v)
 {
     return std::isfinite(v) ? v : 0.0f;
@@ -480,10 +493,25 @@ LoadedRecording loadRecording(const juce::File& file)
     if (reader == nullptr)
         return recording;
 
-    // A header may claim anything; only what a real recording can be is read.
+    // The header describes the samples only where the framework's own WAV or AIFF reader
+    // steps through the data chunk frame by frame. A WAV of compressed data goes to another
+    // reader (Ogg Vorbis; on Windows whatever Media Foundation decodes, such as ADPCM or
+    // mu-law), whose samples the data chunk's bytes do not count.
+    const juce::String formatName = reader->getFormatName();
+    const bool readsFrames = formatName == juce::WavAudioFormat().getFormatName()
+                             || formatName == juce::AiffAudioFormat().getFormatName();
+
+    // A header may claim anything; only what a real recording can be is read. The WAV and
+    // AIFF readers turn samples of 8, 16, 24 and 32 bits into numbers and leave others as
+    // silence, and must be able to step through a frame.
     const double rate = reader->sampleRate;
     const int channels = static_cast<int>(reader->numChannels);
-    if (!(rate >= minRate && rate <= maxRate) || channels < 1 || channels > 64)
+    const juce::int64 bits = reader->bitsPerSample;
+    if (!(rate >= minRate && rate <= maxRate) || channels < 1)
+        return recording;
+    if (readsFrames
+        && ((bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            || channels * (bits + 1) > 8 * readerBufferBytes))
         return recording;
 
     recording.readable = true;
@@ -491,14 +519,14 @@ LoadedRecording loadRecording(const juce::File& file)
     const juce::int64 wanted = static_cast<juce::int64>(maxAnalysisSeconds * rate);
     juce::int64 total = std::max<juce::int64>(0, std::min(wanted, reader->lengthInSamples));
     // A recording cut off early claims more than it holds: what is missing would read as
-    // silence, so only the samples that are there are analysed.
-    const juce::int64 bytesPerFrame = channels * static_cast<juce::int64>(reader->bitsPerSample) / 8;
-    if (header.sampleBytesPresent >= 0 && bytesPerFrame > 0)
-        total = std::min(total, header.sampleBytesPresent / bytesPerFrame);
+    // silence, so only the samples that are there are analysed. (A frame has at least one
+    // byte: the bits were checked above.)
+    if (readsFrames && header.sampleBytesPresent >= 0)
+        total = std::min(total, header.sampleBytesPresent / (channels * bits / 8));
     recording.mono.assign(static_cast<size_t>(total), 0.0f);
 
     // Read in blocks so that a file with many channels never needs them all in memory.
-    constexpr int blockSize = 4096;
+    const int blockSize = std::clamp(mixBlockSamples / channels, 1, mixBlockFrames);
     juce::AudioBuffer<float> block(channels, blockSize);
     const float gain = 1.0f / static_cast<float>(channels);
     for (juce::int64 position = 0; position < total; position += blockSize)

@@ -51,13 +51,16 @@ void fftInPlace(std::vector<std::complex<float>>& data);
 // A recording read from a file, mixed to mono and cut to what the analysis uses.
 struct LoadedRecording
 {
-    bool readable = false; // false: no reader for the file, or a header that makes no sense
+    // False: no reader for the file, a header that makes no sense, or samples the reader
+    // cannot read. A readable recording may still hold no samples.
+    bool readable = false;
     std::vector<float> mono;
     double sampleRate = 0.0;
 };
 
 // Reads WAV, AIFF or FLAC through the framework's basic formats. Whatever the header claims,
-// at most maxAnalysisSeconds are read; non-finite samples become silence.
+// at most maxAnalysisSeconds are read, and of a WAV or AIFF file only the samples it holds;
+// non-finite samples become silence.
 LoadedRecording loadRecording(const juce::File& file);
 
 // What one analysis request produces: the sequence (no frames on failure), the status text

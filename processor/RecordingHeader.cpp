@@ -12,8 +12,11 @@ constexpr juce::int64 minWavFormatBytes = 16;
 constexpr juce::int64 minAiffCommonBytes = 18;
 constexpr juce::int64 minAiffSoundHeaderBytes = 8; // offset and block size before the samples
 
-// RF64 keeps the real data size in its "ds64" chunk and writes all ones in the data chunk.
-constexpr juce::uint32 sizeInDs64 = 0xFFFFFFFFu;
+// RF64 keeps the sizes that outgrow 32 bits in a "ds64" chunk right after "WAVE": the RIFF
+// size, then the data size, the sample count and a table length.
+constexpr juce::int64 ds64Position = 12;
+constexpr juce::int64 ds64DataSizeOffset = 8;
+constexpr juce::int64 minDs64Bytes = 28;
 
 enum class Layout
 {
@@ -60,6 +63,9 @@ RecordingHeader readRecordingHeader(const juce::File& file)
     const juce::int64 minFormatBytes = aiff ? minAiffCommonBytes : minWavFormatBytes;
     bool formatFound = false;
     bool dataFound = false;
+    // The framework's reader takes an RF64 file's data size from its "ds64" chunk, whatever
+    // the data chunk's own size field says (usually all ones); -1 until one is read.
+    juce::int64 ds64DataBytes = -1;
 
     juce::int64 position = 12;
     while (!(formatFound && dataFound) && position + 8 <= fileSize)
@@ -69,10 +75,19 @@ RecordingHeader readRecordingHeader(const juce::File& file)
             return header;
         const auto rawSize = static_cast<juce::uint32>(aiff ? input.readIntBigEndian()
                                                               : input.readInt());
+        const bool isData = std::memcmp(id, dataId, 4) == 0;
         const juce::int64 bodyStart = position + 8;
-        const juce::int64 size = rawSize;
+        const juce::int64 size = isData && ds64DataBytes >= 0 ? ds64DataBytes : rawSize;
         const juce::int64 bodyEnd = bodyStart + size;
         const bool fits = bodyEnd <= fileSize;
+
+        if (layout == Layout::rf64 && position == ds64Position && std::memcmp(id, "ds64", 4) == 0
+            && fits && size >= minDs64Bytes && input.setPosition(bodyStart + ds64DataSizeOffset))
+        {
+            // A size past the end of the file counts as the file's end, which also keeps the
+            // sums below within 64 bits.
+            ds64DataBytes = std::clamp<juce::int64>(input.readInt64(), 0, fileSize);
+        }
 
         if (std::memcmp(id, formatId, 4) == 0)
         {
@@ -80,18 +95,14 @@ RecordingHeader readRecordingHeader(const juce::File& file)
                 return header;
             formatFound = true;
         }
-        else if (std::memcmp(id, dataId, 4) == 0)
+        else if (isData)
         {
             dataFound = true;
-            if (layout == Layout::rf64 && rawSize == sizeInDs64)
-                break;
             // AIFF sound data begins with an offset and a block size; the samples start that
             // offset past them.
             juce::int64 samplesStart = bodyStart;
             if (aiff)
             {
-                if (size < minAiffSoundHeaderBytes)
-                    return header;
                 const juce::int64 offset =
                     bodyStart + 4 <= fileSize && input.setPosition(bodyStart)
                         ? static_cast<juce::uint32>(input.readIntBigEndian())
@@ -107,7 +118,11 @@ RecordingHeader readRecordingHeader(const juce::File& file)
         }
         position = bodyEnd + (size & 1); // chunks are padded to an even length
     }
-    header.usable = formatFound && dataFound;
+    // A file whose sample data never began (or whose data chunk's header was cut off) has a
+    // reader, with nothing to read.
+    header.usable = formatFound;
+    if (!dataFound)
+        header.sampleBytesPresent = 0;
     return header;
 }
 

@@ -186,6 +186,17 @@ TEST_F(AnalyzeAsync, RecordingsWithoutUsableSoundKeepTheSequence)
         std::copy(size, size + 4, fmt + 4);
         badFormat.replaceWithData(whole.getData(), whole.getSize());
     }
+    // A WAV cut off inside its data chunk's header: a reader with no samples.
+    const juce::File noData = writeTone(folder.getChildFile("nodata.wav"), 1.0);
+    {
+        juce::MemoryBlock whole;
+        noData.loadFileAsData(whole);
+        const auto* bytes = static_cast<const char*>(whole.getData());
+        const char id[] = "data";
+        const auto* data = std::search(bytes, bytes + 200, id, id + 4);
+        ASSERT_NE(data, bytes + 200);
+        noData.replaceWithData(whole.getData(), static_cast<size_t>(data - bytes) + 6);
+    }
     const auto silent =
         writeSamples(folder.getChildFile("silent.wav"), std::vector<float>(44100, 0.0f), 16);
     // Far below anything audible (-180 dBFS): no frame has a level to give.
@@ -195,6 +206,7 @@ TEST_F(AnalyzeAsync, RecordingsWithoutUsableSoundKeepTheSequence)
     std::vector<std::pair<juce::File, juce::String>> cases = {
         {shortAiff, "Unsupported audio file: short.aiff"},
         {badFormat, "Unsupported audio file: format.wav"},
+        {noData, "The recording is too short to analyze"},
         {silent, "The recording has no sound to analyze"},
         {inaudible, "The recording has no sound to analyze"},
     };

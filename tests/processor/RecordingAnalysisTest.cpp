@@ -649,103 +649,211 @@ TEST_F(RecordingFiles, OutcomeTexts)
               "Unsupported audio file: missing.flac");
 }
 
-TEST_F(RecordingFiles, AbsurdHeadersAreCappedOrRefused)
+// What the headers of WAV, RF64 and AIFF files say decides what is read, as the framework's
+// readers would read it, but never past the samples a file holds and never through a frame the
+// readers cannot step through. Every file below carries the same noise in every channel.
+TEST_F(RecordingFiles, HeadersDecideWhatIsRead)
 {
+    constexpr double rate = 48000.0;
+    const auto source = noise(48000, 0.3f);
     juce::WavAudioFormat wav;
-    const auto source = write("base.wav", wav, 48000.0, {noise(48000, 0.3f)});
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE(source.loadFileAsData(bytes));
-    auto chunk = [&](const char* id) {
+    juce::AiffAudioFormat aiff;
+    juce::MemoryBlock wavBytes, aiffBytes;
+    ASSERT_TRUE(write("base.wav", wav, rate, {source}).loadFileAsData(wavBytes));
+    ASSERT_TRUE(write("base.aiff", aiff, rate, {source}).loadFileAsData(aiffBytes));
+    auto chunk = [](const juce::MemoryBlock& bytes, const char* id) {
         for (int i = 12; i + 4 < 200; ++i)
             if (std::memcmp(static_cast<const char*>(bytes.getData()) + i, id, 4) == 0)
                 return i;
         return -1;
     };
-    const int fmt = chunk("fmt ");
-    const int data = chunk("data");
+    const int fmt = chunk(wavBytes, "fmt ");
+    const int data = chunk(wavBytes, "data");
+    const int comm = chunk(aiffBytes, "COMM");
+    const int ssnd = chunk(aiffBytes, "SSND");
     ASSERT_GT(fmt, 0);
     ASSERT_GT(data, 0);
+    ASSERT_GT(comm, 0);
+    ASSERT_GT(ssnd, 0);
+    const size_t dataStart = static_cast<size_t>(data) + 8;
 
-    auto patched = [&](const juce::String& name, int offset, juce::uint32 value) {
-        juce::MemoryBlock copy(bytes);
-        auto* p = static_cast<juce::uint8*>(copy.getData()) + offset;
-        for (int i = 0; i < 4; ++i)
-            p[i] = static_cast<juce::uint8>(value >> (8 * i));
-        auto file = folder.getChildFile(name);
-        file.replaceWithData(copy.getData(), copy.getSize());
-        return file;
+    // Copies with one field overwritten (little-endian for WAV, big-endian for AIFF), or cut.
+    auto patched = [](juce::MemoryBlock bytes, int offset, juce::uint32 value, int width,
+                      bool bigEndian = false) {
+        auto* p = static_cast<juce::uint8*>(bytes.getData()) + offset;
+        for (int i = 0; i < width; ++i)
+            p[bigEndian ? width - 1 - i : i] = static_cast<juce::uint8>(value >> (8 * i));
+        return bytes;
+    };
+    auto cut = [](juce::MemoryBlock bytes, size_t keep) {
+        bytes.setSize(keep);
+        return bytes;
+    };
+    // A 16-bit PCM file built by hand: RIFF, or RF64 with its sizes in a "ds64" chunk and all
+    // ones in the data chunk's own size.
+    auto pcm = [&](bool rf64, int channels, size_t frames) {
+        const juce::int64 dataBytes = static_cast<juce::int64>(frames) * channels * 2;
+        const juce::int64 riffBytes = 4 + (rf64 ? 8 + 28 : 0) + 8 + 16 + 8 + dataBytes;
+        juce::MemoryOutputStream out;
+        out.write(rf64 ? "RF64" : "RIFF", 4);
+        out.writeInt(rf64 ? -1 : static_cast<int>(riffBytes));
+        out.write("WAVE", 4);
+        if (rf64)
+        {
+            out.write("ds64", 4);
+            out.writeInt(28);
+            out.writeInt64(riffBytes);
+            out.writeInt64(dataBytes);
+            out.writeInt64(static_cast<juce::int64>(frames));
+            out.writeInt(0); // no table
+        }
+        out.write("fmt ", 4);
+        out.writeInt(16);
+        out.writeShort(1); // PCM
+        out.writeShort(static_cast<short>(channels));
+        out.writeInt(static_cast<int>(rate));
+        out.writeInt(static_cast<int>(rate) * channels * 2);
+        out.writeShort(static_cast<short>(channels * 2));
+        out.writeShort(16);
+        out.write("data", 4);
+        out.writeInt(rf64 ? -1 : static_cast<int>(dataBytes));
+        for (size_t i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                out.writeShort(static_cast<short>(std::lround(source[i] * 32767.0f)));
+        return out.getMemoryBlock();
+    };
+    const auto rf64Bytes = pcm(true, 1, 48000);
+    const size_t rf64DataStart = 12 + 36 + 24 + 8;
+    // The fields of a hand-built RIFF file's format chunk.
+    constexpr int byteRateField = 28;
+    constexpr int bitsField = 34;
+
+    // A WAV whose format chunk says Ogg Vorbis, with an Ogg stream of the samples as its data.
+    auto vorbisInWav = [&] {
+        juce::MemoryBlock ogg;
+        {
+            juce::OggVorbisAudioFormat vorbis;
+            // The writer owns its stream and finishes the Ogg stream when it goes.
+            std::unique_ptr<juce::AudioFormatWriter> writer(vorbis.createWriterFor(
+                new juce::MemoryOutputStream(ogg, false), rate, 1, 16, {}, 0));
+            const float* channels[] = {source.data()};
+            writer->writeFromFloatArrays(channels, 1, static_cast<int>(source.size()));
+        }
+        juce::MemoryOutputStream out;
+        out.write("RIFF", 4);
+        out.writeInt(static_cast<int>(4 + 8 + 16 + 8 + ogg.getSize()));
+        out.write("WAVE", 4);
+        out.write("fmt ", 4);
+        out.writeInt(16);
+        out.writeShort(0x6750); // Ogg Vorbis, mode 2
+        out.writeShort(1);
+        out.writeInt(static_cast<int>(rate));
+        out.writeInt(16000);
+        out.writeShort(1);
+        out.writeShort(16);
+        out.write("data", 4);
+        out.writeInt(static_cast<int>(ogg.getSize()));
+        out.write(ogg.getData(), ogg.getSize());
+        return out.getMemoryBlock();
     };
 
-    // A data chunk that claims more than the file holds (a recording cut off by a full disk or
-    // a crash, a streaming writer's placeholder size): the samples that are there are analysed.
-    // A format chunk that runs past the end is still refused.
-    struct Damage
+    constexpr long refused = -1; // "Unsupported audio file: <name>"
+    constexpr bool lossy = true;
+    struct Case
     {
         const char* file;
-        int offset;            // where the patch goes (-1: none)
-        juce::uint32 value;
-        size_t keepBytes;      // the file is cut to this many bytes (0: whole)
-        size_t samples;        // read from it (0: refused)
+        juce::MemoryBlock bytes;
+        long samples;       // read from the file (refused: none, no reader)
+        bool lossy = false; // each sample as written, or (lossy) the level of the whole
     };
-    const size_t dataStart = static_cast<size_t>(data) + 8;
-    const Damage damages[] = {
-        {"huge.wav", data + 4, 0xfffffff0u, 0, 48000},
-        {"placeholder.wav", data + 4, 0xffffffffu, 0, 48000},
-        {"cut.wav", -1, 0, dataStart + 2 * 30001, 30001},
-        {"cutmidsample.wav", -1, 0, dataStart + 2 * 20000 + 1, 20000},
-        {"format.wav", fmt + 4, 0x7ffffff0u, 0, 0},
+    const Case cases[] = {
+        // A data chunk that claims more than the file holds (a recording cut off by a full disk
+        // or a crash, a streaming writer's placeholder size): the samples that are there.
+        {"huge.wav", patched(wavBytes, data + 4, 0xfffffff0u, 4), 48000},
+        {"placeholder.wav", patched(wavBytes, data + 4, 0xffffffffu, 4), 48000},
+        {"cut.wav", cut(wavBytes, dataStart + 2 * 30001), 30001},
+        {"cutmidsample.wav", cut(wavBytes, dataStart + 2 * 20000 + 1), 20000},
+        {"rf64.wav", rf64Bytes, 48000},
+        // RF64 data sizes come from "ds64", whatever the data chunk's own size says.
+        {"rf64sizezero.wav", patched(rf64Bytes, rf64DataStart - 4, 0, 4), 48000},
+        {"cutrf64.wav", cut(rf64Bytes, rf64DataStart + 2 * 30001 + 1), 30001},
+        {"cut.aiff", cut(aiffBytes, aiffBytes.getSize() - 2 * 18000), 30000},
+        // Cut off before the sample data or inside its chunk's header: a reader with nothing
+        // to read, too short to analyse.
+        {"nodata.wav", cut(wavBytes, static_cast<size_t>(data)), 0},
+        {"cutdataheader.wav", cut(wavBytes, static_cast<size_t>(data) + 6), 0},
+        {"cutds64data.wav", cut(rf64Bytes, rf64DataStart - 3), 0},
+        {"nodata.aiff", cut(aiffBytes, static_cast<size_t>(ssnd)), 0},
+        {"cutdataheader.aiff", cut(aiffBytes, static_cast<size_t>(ssnd) + 12), 0},
+        {"smalldata.aiff", patched(aiffBytes, ssnd + 4, 4, 4, true), 0},
+        // A format chunk that runs past the end, rates that are no recording's, samples the
+        // readers leave as silence (12 bits; none, where the AIFF reader would divide by the
+        // frame's size): refused.
+        {"format.wav", patched(wavBytes, fmt + 4, 0x7ffffff0u, 4), refused},
+        {"rate0.wav", patched(wavBytes, fmt + 12, 0, 4), refused},
+        {"rate4e9.wav", patched(wavBytes, fmt + 12, 4000000000u, 4), refused},
+        {"12bits.wav", patched(wavBytes, fmt + 22, 12, 2), refused},
+        {"nobits.aiff", patched(cut(aiffBytes, static_cast<size_t>(ssnd)), comm + 14, 0, 2, true),
+         refused},
+        // Compressed data in a WAV goes to another reader; the data chunk's bytes do not count
+        // its samples.
+        {"vorbis.wav", vorbisInWav(), 48000, lossy},
+        // Any number of channels the framework reads, mixed to mono...
+        {"65channels.wav", pcm(false, 65, 8000), 8000},
+        {"2710channels.wav", pcm(false, 2710, 100), 100},
+        // ... but no frame larger than the readers' buffer (5760 bytes), whose reads never
+        // return: 2711 channels of 16 bits could be more for all the reader's fields show; a
+        // WAV giving more than 64 bits per sample, whose frame of 5761 bytes comes from its
+        // byte rate; an AIFF of two channels of 32000 bits.
+        {"2711channels.wav", pcm(false, 2711, 100), refused},
+        {"byterate.wav",
+         patched(patched(pcm(false, 1441, 4), bitsField, 100, 2), byteRateField,
+                 static_cast<juce::uint32>(rate) * 5761u, 4),
+         refused},
+        {"wideframe.aiff",
+         patched(patched(aiffBytes, comm + 8, 2, 2, true), comm + 14, 32000, 2, true), refused},
     };
-    for (const auto& damage : damages)
+    for (const auto& c : cases)
     {
-        juce::MemoryBlock copy(bytes);
-        if (damage.offset >= 0)
-        {
-            auto* p = static_cast<juce::uint8*>(copy.getData()) + damage.offset;
-            for (int i = 0; i < 4; ++i)
-                p[i] = static_cast<juce::uint8>(damage.value >> (8 * i));
-        }
-        if (damage.keepBytes > 0)
-            copy.setSize(damage.keepBytes);
-        const auto file = folder.getChildFile(damage.file);
-        file.replaceWithData(copy.getData(), copy.getSize());
+        SCOPED_TRACE(c.file);
+        const auto file = folder.getChildFile(c.file);
+        ASSERT_TRUE(file.replaceWithData(c.bytes.getData(), c.bytes.getSize()));
         const auto recording = loadRecording(file);
         const auto outcome = analyzeRecordingFile(file);
-        if (damage.samples == 0)
+        if (c.samples == refused)
         {
-            EXPECT_FALSE(recording.readable) << damage.file;
-            EXPECT_EQ(outcome.status, "Unsupported audio file: " + juce::String(damage.file));
+            EXPECT_FALSE(recording.readable);
+            EXPECT_EQ(outcome.status, "Unsupported audio file: " + juce::String(c.file));
             continue;
         }
-        ASSERT_TRUE(recording.readable) << damage.file;
-        EXPECT_EQ(recording.mono.size(), damage.samples) << damage.file;
-        EXPECT_EQ(outcome.status, "Fseq from " + juce::String(damage.file) + ": "
-                                      + juce::String(static_cast<int>(outcome.fseq.frames.size()))
-                                      + " frames");
-        // Nothing of the silence a reader makes up for the missing part is analysed.
-        const auto expected = analyzeRecording(
-            std::vector<float>(recording.mono.begin(), recording.mono.end()), 48000.0f, "x");
-        EXPECT_EQ(outcome.fseq.frames.size(), expected.frames.size()) << damage.file;
+        // Each row reports on its own.
+        EXPECT_TRUE(recording.readable);
+        EXPECT_EQ(recording.mono.size(), static_cast<size_t>(c.samples));
+        if (!recording.readable || recording.mono.size() != static_cast<size_t>(c.samples))
+            continue;
+        EXPECT_EQ(recording.sampleRate, rate);
+        float worst = 0.0f;
+        double power = 0.0, sourcePower = 0.0;
+        for (size_t i = 0; i < recording.mono.size(); ++i)
+        {
+            worst = std::max(worst, std::abs(recording.mono[i] - source[i]));
+            power += static_cast<double>(recording.mono[i]) * recording.mono[i];
+            sourcePower += static_cast<double>(source[i]) * source[i];
+        }
+        if (c.lossy)
+            EXPECT_NEAR(std::sqrt(power / sourcePower), 1.0, 0.2);
+        else
+            EXPECT_LT(worst, 1e-4f); // 16-bit samples, mixed
+        // Nothing of the silence a reader makes up for a missing part is analysed.
+        const auto expected = analyzeRecording(recording.mono, static_cast<float>(rate), "x");
+        EXPECT_EQ(outcome.fseq.frames.size(), expected.frames.size());
+        if (expected.frames.empty())
+            EXPECT_EQ(outcome.status, "The recording is too short to analyze");
+        else
+            EXPECT_EQ(outcome.status,
+                      "Fseq from " + juce::String(c.file) + ": "
+                          + juce::String(static_cast<int>(expected.frames.size())) + " frames");
     }
-
-    // Sample rates of zero and of four billion are not recordings.
-    for (const auto rate : {0u, 4000000000u})
-    {
-        const auto file = patched("rate.wav", fmt + 12, rate);
-        EXPECT_FALSE(loadRecording(file).readable) << rate;
-        EXPECT_EQ(analyzeRecordingFile(file).status, "Unsupported audio file: rate.wav");
-    }
-
-    // An AIFF file cut off in its sound data: what is there is read.
-    juce::AiffAudioFormat aiff;
-    const auto aiffSource = write("base.aiff", aiff, 48000.0, {noise(48000, 0.3f)});
-    juce::MemoryBlock aiffBytes;
-    ASSERT_TRUE(aiffSource.loadFileAsData(aiffBytes));
-    const auto aiffCut = folder.getChildFile("cut.aiff");
-    aiffCut.replaceWithData(aiffBytes.getData(), aiffBytes.getSize() - 2 * 18000);
-    const auto cutAiff = loadRecording(aiffCut);
-    ASSERT_TRUE(cutAiff.readable);
-    EXPECT_EQ(cutAiff.mono.size(), 30000u);
-    EXPECT_TRUE(analyzeRecordingFile(aiffCut).status.startsWith("Fseq from cut.aiff: "));
 }
 
 TEST_F(RecordingFiles, FloatFileWithNonFiniteSamples)
