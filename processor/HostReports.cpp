@@ -17,9 +17,17 @@
 // restoring a saved state, whose values they then overwrite. So the load stays on the host's
 // thread, and:
 //
-// - a state restored after such a load replaces the values the framework still holds: the next
-//   block reports every restored value in their place (the host reads the restored values from
-//   the edit controller itself);
+// - what the framework holds goes out no sooner than the end of the next block, and by then it
+//   may be older than what the host said since: a value it set after the load through the edit
+//   controller or through that block's input changes (the framework reports neither back), or a
+//   state it restored. A host that keeps its own copy of each value would take the load's older
+//   value from the output changes and push it back into the edit controller at its next read,
+//   so the host's word would lose. So at the end of that block every parameter reports the
+//   value it holds then, in place of what the framework held: the load's value where the host
+//   left the parameter alone, the host's own where it set one since. Whatever the host said
+//   before the block ended is what goes out; only an edit that comes after this report, while
+//   the framework is still sending the block's changes, can meet an older value there, as it
+//   can meet any value the plug-in reports while the host edits;
 // - before a state is saved, the host is told the values on the message thread, outside its
 //   program change: hosts that keep their own copy of each value, updated only from what the
 //   edit controller reports, then show what the saved state holds.
@@ -36,6 +44,7 @@ void MorvaneProcessor::noteHostThreadLoad()
 {
     hostUntoldOfLoad.store(true);
     hostThreadLoadSinceRestore.store(true);
+    reportValuesAtNextBlockEnd.store(true);
 }
 
 // Host thread or message thread, before a state is saved.
@@ -77,19 +86,22 @@ void MorvaneProcessor::reportHostThreadLoadBeforeSave()
         handover->done.wait(reportWaitMs); // the message thread is reporting now: let it finish
 }
 
-// Host thread or message thread, after the restored values are in the parameters.
+// Host thread or message thread, after the restored values are in the parameters. The end of
+// the next block reports them even when a block has ended since the load: that block may have
+// sent the load's values after the restore, when the restore came while it ran.
 void MorvaneProcessor::supersedeHostThreadLoad()
 {
     hostUntoldOfLoad.store(false);
     if (hostThreadLoadSinceRestore.exchange(false))
-        reportValuesInNextBlock.store(true);
+        reportValuesAtNextBlockEnd.store(true);
 }
 
-// Audio thread, first thing in a block: the framework sends what is reported here with this
-// block's output changes, replacing what it held.
-void MorvaneProcessor::reportRestoredValuesInBlock()
+// Audio thread, last thing in a block: the framework sends what is reported here with this
+// block's output changes, replacing what it held. The block's input changes are in by now, and
+// so is an edit the host made through the edit controller while the block rendered.
+void MorvaneProcessor::reportValuesAtBlockEnd()
 {
-    if (reportValuesInNextBlock.exchange(false))
+    if (reportValuesAtNextBlockEnd.exchange(false))
         reportParameterValues();
 }
 

@@ -65,8 +65,8 @@ int MorvaneProcessor::getCurrentProgram()
 // Host program changes go through the same preset load, so they silence every sounding note.
 // The load runs on the thread the host calls from. Off the message thread the framework holds
 // the preset's parameter values for the next audio block instead of telling the host and the
-// edit controller at once; HostReports.cpp keeps that from outliving a restored state and
-// brings the host up to date before it saves one.
+// edit controller at once; HostReports.cpp keeps those values from outliving what the host says
+// after the load (an edit, a restored state) and brings the host up to date before it saves.
 void MorvaneProcessor::setCurrentProgram(int index)
 {
     loadPreset(index);

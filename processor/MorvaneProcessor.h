@@ -153,26 +153,27 @@ private:
     // What the host is told of parameter values a preset load set on a host thread
     // (HostReports.cpp).
 
-    // Called after such a load: the framework holds its values for the next block.
+    // Called after such a load: the framework holds its values for the next block, whose end
+    // replaces them with whatever each parameter holds then.
     void noteHostThreadLoad();
     // Before a state is saved: tells the host any values such a load set that it has not been
     // told yet, on the message thread.
     void reportHostThreadLoadBeforeSave();
-    // After a state is restored: the values such a load left with the framework are replaced
-    // by the restored ones at the next block.
+    // After a state is restored: the host is not told the load's values before a save, and
+    // the end of the next block reports the restored values when a load came before.
     void supersedeHostThreadLoad();
-    // At the start of every block (audio thread): reports the restored values when a restore
-    // asked for it.
-    void reportRestoredValuesInBlock();
+    // At the end of every block (audio thread): reports every value when a load asked for it.
+    void reportValuesAtBlockEnd();
     // Every parameter reports its current value to the host again.
     void reportParameterValues();
 
     // A host-thread load's values the host has not been told of yet.
     std::atomic<bool> hostUntoldOfLoad{false};
-    // A host-thread load since the last restore: the framework may still hold its values.
+    // A host-thread load since the last restore.
     std::atomic<bool> hostThreadLoadSinceRestore{false};
-    // The next block reports every value (set by a restore).
-    std::atomic<bool> reportValuesInNextBlock{false};
+    // The framework may hold a host-thread load's values: the end of the next block reports
+    // every value in their place.
+    std::atomic<bool> reportValuesAtNextBlockEnd{false};
 
     // One MIDI event inside a block (audio thread): held keys, mapped controllers, engine.
     void applyMidiEvent(const juce::uint8* data, int numBytes, const qarv::zoxt::VoiceData& voice);

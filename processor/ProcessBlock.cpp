@@ -40,7 +40,6 @@ void MorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     const double startMs = juce::Time::getMillisecondCounterHiRes();
     const int n = buffer.getNumSamples();
 
-    reportRestoredValuesInBlock();
     if (!midi.isEmpty())
         midiActivity.store(true);
 
@@ -59,6 +58,7 @@ void MorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
         for (const auto event : midi)
             applyMidiEvent(event.data, event.numBytes, voice);
         midi.clear();
+        reportValuesAtBlockEnd();
         return;
     }
 
@@ -139,13 +139,13 @@ void MorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
         buffer.clear(ch, 0, n);
 
     publishDisplay(n, startMs);
+    reportValuesAtBlockEnd();
 }
 
 // Audio thread.
 void MorvaneProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
                                             juce::MidiBuffer& midi)
 {
-    reportRestoredValuesInBlock();
     buffer.clear();
     if (!bypassed)
     {
@@ -160,6 +160,7 @@ void MorvaneProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
     // at once when bypass ends.
     guiNotes.drain([](const GuiNoteEvent&) {});
     midi.clear();
+    reportValuesAtBlockEnd();
 }
 
 // Audio thread.
