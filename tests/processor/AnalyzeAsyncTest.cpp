@@ -304,8 +304,10 @@ TEST_F(AnalyzeAsync, DestroyingTheProcessorMidAnalysisDropsTheResult)
         };
 
         processor->analyzeAudioAsync(file);
-        ASSERT_TRUE(morvane_test::pumpMessagesUntil([&] { return started.load(); }))
-            << "the worker never started the job";
+        const bool jobStarted = morvane_test::pumpMessagesUntil([&] { return started.load(); });
+        if (!jobStarted)
+            processor.reset(); // ends the worker while what the job would touch is still here
+        ASSERT_TRUE(jobStarted) << "the worker never started the job";
         const int statusCallsBefore = statusCalls;
         processor.reset();
         EXPECT_TRUE(askedToStop) << "the processor's end asks the running job to stop";
