@@ -313,7 +313,9 @@ TEST_F(AnalyzeAsync, DestroyingTheProcessorMidAnalysisDropsTheResult)
         EXPECT_TRUE(askedToStop) << "the processor's end asks the running job to stop";
         EXPECT_TRUE(ended) << "the processor's end waits for the running job";
         if (!c.jobStopsWhenAsked)
+        {
             EXPECT_GT(stopLooks.load(), 512) << "the job went through every frame to its result";
+        }
 
         processor = std::make_unique<MorvaneProcessor>();
         const auto statusBefore = processor->statusMessage;
