@@ -15,15 +15,20 @@ extern ::Window juce_messageWindowHandle;
 namespace qarv::zoxt::ui
 {
 
+#if JUCE_LINUX || JUCE_BSD
 namespace
 {
 // A wheel step waits at most this long; the look at the queue asks nothing of the server.
 constexpr int checkMs = 50;
 } // namespace
+#endif
 
 QueuedInputWake::QueuedInputWake()
 {
+    // Only the X message loop leaves events in a library's queue; elsewhere no timer runs.
+#if JUCE_LINUX || JUCE_BSD
     startTimer(checkMs);
+#endif
 }
 
 QueuedInputWake::~QueuedInputWake() = default;

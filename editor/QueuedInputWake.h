@@ -13,7 +13,8 @@ namespace qarv::zoxt::ui
 // or a button release read in that way would act only when the mouse moved again, and a busy
 // machine makes it likelier. While one of these lives, a timer looks at the queue, and when
 // events wait there it sends an empty event to the framework's own message window: the socket
-// then has data and the loop takes them all in order. Elsewhere it does nothing.
+// then has data and the loop takes them all in order. Elsewhere it does nothing and starts no
+// timer.
 // Message thread only.
 class QueuedInputWake : private juce::Timer
 {

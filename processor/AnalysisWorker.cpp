@@ -42,7 +42,10 @@ void AnalysisWorker::run()
             job = std::move(jobs.front());
             jobs.pop_front();
         }
-        job(shouldStop);
+        if (runJobForTests)
+            runJobForTests(job, shouldStop);
+        else
+            job(shouldStop);
     }
 }
 

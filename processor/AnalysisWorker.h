@@ -31,6 +31,11 @@ public:
     // Any thread.
     void addJob(Job job);
 
+    // For tests: when set before the first job is added, the worker thread hands each job and
+    // its stop request to this instead of running the job itself, so a test can see a job start
+    // and end and hold it at a point it chooses.
+    std::function<void(const Job& job, const StopRequest& shouldStop)> runJobForTests;
+
 private:
     void run();
 

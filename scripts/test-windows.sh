@@ -120,10 +120,11 @@ audio_streams() {
 }
 
 # Starts the program with its output in LOG and waits for its window, whose id is then in
-# $window. Returns 1 when no window came.
+# $window. Returns 1 when no window came. The program's time limit only ends one that hangs:
+# it lies beyond the three waits of a run (window, then audio and close or taskkill and exit).
 start_standalone() {
     rm -f "$audio_file"
-    timeout -k 10 300 wine "$standalone" >"$1" 2>&1 &
+    timeout -k 10 "$((5 * wait_seconds))" wine "$standalone" >"$1" 2>&1 &
     app_pid=$!
     window=
     wait_for "the program's window" program_window Morvane || return 1
@@ -216,9 +217,9 @@ run_standalone_taskkill() {
         # app_pid is the time limit's; the Windows process is its child.
         ((run % 2 == 1)) && program=$(pgrep -P "$app_pid" | head -n1)
         [ -n "$program" ] && kill -STOP "$program"
-        timeout 60 wine taskkill /im Morvane.exe >>"$work/logs/taskkill.log" 2>&1
+        timeout "$wait_seconds" wine taskkill /im Morvane.exe >>"$work/logs/taskkill.log" 2>&1
         [ -n "$program" ] && kill -CONT "$program"
-        if expect_clean_exit 20 "$log"; then
+        if expect_clean_exit "$wait_seconds" "$log"; then
             clean=$((clean + 1))
         else
             echo "run $run${program:+ (held while taskkill posted)}: $exit_problem"

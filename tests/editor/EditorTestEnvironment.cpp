@@ -2,6 +2,7 @@
 // is started for the run (Xvfb, when installed), so windows and fonts behave as on a desktop.
 // The clock of what the editor shows for a while stands still unless a test moves it.
 #include "DisplayClock.h"
+#include "MessagePump.h"
 #include "PresetFolders.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,21 @@
 #include <memory>
 
 #if JUCE_LINUX
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace
@@ -24,7 +39,8 @@ public:
 #if JUCE_LINUX
         const char* display = std::getenv("DISPLAY");
         if ((display == nullptr || *display == 0) && juce::File("/usr/bin/Xvfb").existsAsFile())
-            startXvfb();
+            if (const auto problem = startXvfb(); !problem.empty())
+                FAIL() << problem; // no test runs without a display
 #endif
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 #if JUCE_LINUX
@@ -40,9 +56,9 @@ public:
     {
         presetFolder.reset();
         gui.reset();
-        if (xvfb != nullptr)
-            xvfb->kill();
-        xvfb.reset();
+#if JUCE_LINUX
+        endXvfb();
+#endif
     }
 
 private:
@@ -67,38 +83,103 @@ private:
             set(ignoreXError);
         dlclose(x11);
     }
-#endif
 
-    void startXvfb()
+    // Starts Xvfb on a display it picks itself (-displayfd), which it names on our pipe, and
+    // points DISPLAY there. The wait for the display's line ends when the line is whole, when
+    // the server ends first, or at the tests' deadline (MORVANE_TEST_DEADLINE), so a server
+    // that stalls fails the run then instead of hanging it. Returns what went wrong, with what
+    // the server had written; empty when DISPLAY is set.
+    std::string startXvfb()
     {
-        // -displayfd makes the server pick a free display and report it on our pipe.
-        xvfb = std::make_unique<juce::ChildProcess>();
-        if (!xvfb->start(juce::StringArray{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
-                                           "1920x1200x24", "-nolisten", "tcp"},
-                         juce::ChildProcess::wantStdOut))
+        int pipeEnds[2];
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+            return std::string("no pipe for Xvfb's display number: ") + std::strerror(errno);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* const arguments[] = {"/usr/bin/Xvfb", "-displayfd", "1",   "-screen", "0",
+                                         "1920x1200x24",  "-nolisten",  "tcp", nullptr};
+        const int spawned = posix_spawn(&xvfbPid, arguments[0], &actions, nullptr,
+                                        const_cast<char* const*>(arguments), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        if (spawned != 0)
         {
-            xvfb.reset();
-            return;
+            close(pipeEnds[0]);
+            xvfbPid = 0;
+            return std::string("Xvfb did not start: ") + std::strerror(spawned);
         }
-        // Read until the line is whole: each read waits for the server, and ends at once when
-        // it exits without one.
-        juce::String number;
-        char buffer[32];
-        while (!number.containsChar('\n'))
+
+        const int seconds = morvane_test::deadlineMs() / 1000;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        std::string written;
+        bool ended = false;
+        while (written.find('\n') == std::string::npos && !ended)
         {
-            const int got = xvfb->readProcessOutput(buffer, sizeof(buffer));
-            if (got <= 0)
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
                 break;
-            number += juce::String(buffer, static_cast<size_t>(got));
+            pollfd readable{pipeEnds[0], POLLIN, 0};
+            const int ready = poll(&readable, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            char buffer[32];
+            const ssize_t got = read(pipeEnds[0], buffer, sizeof(buffer));
+            if (got < 0 && errno == EINTR)
+                continue;
+            ended = got <= 0;
+            if (got > 0)
+                written.append(buffer, static_cast<size_t>(got));
         }
-        number = number.trim();
-#if JUCE_LINUX
-        if (number.isNotEmpty() && number.containsOnly("0123456789"))
+        close(pipeEnds[0]);
+
+        const auto line = written.substr(0, written.find('\n'));
+        const auto number = juce::String(line).trim();
+        if (line.size() < written.size() && number.isNotEmpty()
+            && number.containsOnly("0123456789"))
+        {
             setenv("DISPLAY", (":" + number).toRawUTF8(), 1);
-#endif
+            return {};
+        }
+        endXvfb();
+        std::string what = "named no display within " + std::to_string(seconds)
+                           + " s (MORVANE_TEST_DEADLINE)";
+        if (ended)
+            what = "ended before naming its display";
+        if (line.size() < written.size())
+            what = "named no display number";
+        return "Xvfb " + what + "; it wrote \"" + written + "\"";
     }
 
-    std::unique_ptr<juce::ChildProcess> xvfb;
+    // Asks the server to end and waits for it, at most the tests' deadline; one that does not
+    // end by then is killed.
+    void endXvfb()
+    {
+        if (xvfbPid <= 0)
+            return;
+        kill(xvfbPid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now()
+                              + std::chrono::milliseconds(morvane_test::deadlineMs());
+        while (waitpid(xvfbPid, nullptr, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill(xvfbPid, SIGKILL);
+                waitpid(xvfbPid, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        xvfbPid = 0;
+    }
+
+    pid_t xvfbPid = 0;
+#endif
+
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     std::unique_ptr<morvane_test::EmptyPresetFolder> presetFolder;
 };

@@ -2,6 +2,7 @@
 
 #include "MessagePump.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -91,7 +92,9 @@ inline bool repaints(juce::Component& component, juce::Rectangle<int> area,
 inline bool closeMenus()
 {
     const bool any = juce::PopupMenu::dismissAllActiveMenus();
-    morvane_test::pumpMessagesUntil([] { return !juce::PopupMenu::dismissAllActiveMenus(); });
+    EXPECT_TRUE(
+        morvane_test::pumpMessagesUntil([] { return !juce::PopupMenu::dismissAllActiveMenus(); }))
+        << "a pop-up menu stayed open";
     return any;
 }
 

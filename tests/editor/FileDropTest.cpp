@@ -20,7 +20,9 @@ protected:
     ~FileDropTest() override
     {
         // An analysis still running would post into the next test.
-        morvane_test::pumpMessagesUntil([this] { return !processor.analysisBusy.load(); });
+        EXPECT_TRUE(
+            morvane_test::pumpMessagesUntil([this] { return !processor.analysisBusy.load(); }))
+            << "the analysis never ended; the status line shows " << status();
         dir.deleteRecursively();
     }
 

@@ -108,7 +108,9 @@ TEST_F(FseqPageTest, CreateWithTheDefaultsSingsAeiouAndTakesItsLoop)
     morvane_test::setPlain(processor, "fseq_loop", 2.0f);
 
     page.getCreateButton().triggerClick();
-    morvane_test::pumpMessagesUntil([&] { return !processor.currentFseq.frames.empty(); });
+    ASSERT_TRUE(
+        morvane_test::pumpMessagesUntil([&] { return !processor.currentFseq.frames.empty(); }))
+        << "Create Fseq made no sequence";
 
     const auto& fseq = processor.currentFseq;
     EXPECT_EQ(fseq.name, "aeiou");

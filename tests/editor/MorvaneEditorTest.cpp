@@ -402,7 +402,8 @@ TEST(EditorSnapshotMode, WritesThePictureShortlyAfterOpening)
 
     MorvaneProcessor processor;
     auto editor = std::make_unique<MorvaneEditor>(processor);
-    morvane_test::pumpMessagesUntil([&] { return target.existsAsFile(); });
+    ASSERT_TRUE(morvane_test::pumpMessagesUntil([&] { return target.existsAsFile(); }))
+        << "no picture written to " << target.getFullPathName();
 
     EXPECT_EQ(editor->getCurrentPage(), 7);
     const auto written = juce::ImageFileFormat::loadFrom(target);

@@ -120,8 +120,11 @@ TEST(ManualRecipes, TypedVowelsFitOneSequenceAndLoopTheirLastLetter)
         page.getVoiceBox().setSelectedId(highVoice);
         page.getBreathBox().setSelectedId(breathy);
         page.getCreateButton().triggerClick();
-        morvane_test::pumpMessagesUntil([&] { return processor.getFseqRef().isEmpty(); });
+        const bool created =
+            morvane_test::pumpMessagesUntil([&] { return processor.getFseqRef().isEmpty(); });
         helpBus().lcd = nullptr;
+        ASSERT_TRUE(created) << "Create Fseq made no sequence of its own; still playing "
+                             << processor.getFseqRef();
 
         const auto& fseq = processor.currentFseq;
         const int perLetter = recipe.frames / static_cast<int>(std::strlen(recipe.vowels));
@@ -169,7 +172,9 @@ TEST(ManualRecipes, TheDecimalCommaNoteSaysWhatThePageMakesOfIt)
     type(page.getSecondsEditor(), "0,8");
     EXPECT_EQ(page.getSecondsEditor().getText(), shown);
     page.getCreateButton().triggerClick();
-    morvane_test::pumpMessagesUntil([&] { return processor.getFseqRef().isEmpty(); });
+    ASSERT_TRUE(
+        morvane_test::pumpMessagesUntil([&] { return processor.getFseqRef().isEmpty(); }))
+        << "Create Fseq made no sequence of its own; still playing " << processor.getFseqRef();
 
     const auto sameFormants = [](const qarv::zoxt::FseqFrame& a, const qarv::zoxt::FseqFrame& b) {
         for (int i = 0; i < 8; ++i)

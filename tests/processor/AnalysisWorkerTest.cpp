@@ -1,6 +1,7 @@
 // The analysis worker runs jobs one after another away from the caller's thread, and its end
 // stops the running job and waits for it however long it takes, never ending a thread by force.
 #include "AnalysisWorker.h"
+#include "MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,16 @@
 #include <vector>
 
 using qarv::zoxt::AnalysisWorker;
+
+namespace
+{
+// Whether what the worker's thread promised came within the tests' deadline.
+bool cameInTime(std::promise<void>& promise)
+{
+    return promise.get_future().wait_for(std::chrono::milliseconds(morvane_test::deadlineMs()))
+           == std::future_status::ready;
+}
+} // namespace
 
 TEST(AnalysisWorker, RunsJobsInOrderAwayFromTheCallersThread)
 {
@@ -26,7 +37,7 @@ TEST(AnalysisWorker, RunsJobsInOrderAwayFromTheCallersThread)
                 order.push_back(i);
             });
         worker.addJob([&done](const AnalysisWorker::StopRequest&) { done.set_value(); });
-        done.get_future().wait();
+        ASSERT_TRUE(cameInTime(done)) << "the worker did not run its jobs";
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_NE(jobThread, std::this_thread::get_id());
@@ -51,7 +62,7 @@ TEST(AnalysisWorker, ItsEndStopsTheRunningJobWaitsForItAndDropsTheRest)
             finished = true;
         });
         worker.addJob([&](const AnalysisWorker::StopRequest&) { laterJobRan = true; });
-        started.get_future().wait();
+        ASSERT_TRUE(cameInTime(started)) << "the worker did not start the job";
     }
     EXPECT_TRUE(sawStop);
     EXPECT_TRUE(finished);

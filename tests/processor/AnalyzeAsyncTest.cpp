@@ -14,9 +14,12 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
-#include <optional>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -273,13 +276,67 @@ TEST_F(AnalyzeAsync, LevelsFarAboveFullScaleAnalyseLikeTheSameSound)
     EXPECT_EQ(loudest, 127);
 }
 
+// The processor goes while its analysis runs. The job is held at its first frame until the
+// processor's end asks it to stop; then it either gives up, as it does, or runs on to its result
+// and posts it. Either way the processor's end waits for the job, and what the job posted
+// reaches nothing: not the gone processor's callback, not a new processor in its place.
 TEST_F(AnalyzeAsync, DestroyingTheProcessorMidAnalysisDropsTheResult)
 {
+    using qarv::zoxt::AnalysisWorker;
     const auto file = writeTone(folder.getChildFile("long.wav"), 4.2, 48000.0);
-    processor->analyzeAudioAsync(file);
-    // The worker asks the job to stop; it gives up between frames and posts nothing that could
-    // reach a dead processor.
-    processor.reset();
-    morvane_test::pumpPendingMessages();
-    SUCCEED();
+    struct Case
+    {
+        const char* label;
+        bool jobStopsWhenAsked;
+    };
+    for (const Case c : {Case{"the job gives up when asked", true},
+                         Case{"the job runs on to its result", false}})
+    {
+        SCOPED_TRACE(c.label);
+        std::atomic<bool> started{false}, askedToStop{false}, ended{false};
+        std::atomic<int> stopLooks{0};
+        int statusCalls = 0;
+        processor->onStatus = [&statusCalls] { ++statusCalls; };
+        processor->analysisWorker.runJobForTests = [&](const AnalysisWorker::Job& job,
+                                                       const AnalysisWorker::StopRequest& stop) {
+            const AnalysisWorker::StopRequest heldAtFirstFrame = [&] {
+                if (!started.exchange(true))
+                {
+                    const auto until = std::chrono::steady_clock::now()
+                                       + std::chrono::milliseconds(morvane_test::deadlineMs());
+                    while (!stop() && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                ++stopLooks;
+                askedToStop = askedToStop || stop();
+                return c.jobStopsWhenAsked && stop();
+            };
+            job(heldAtFirstFrame);
+            ended = true;
+        };
+
+        processor->analyzeAudioAsync(file);
+        const bool jobStarted = morvane_test::pumpMessagesUntil([&] { return started.load(); });
+        if (!jobStarted)
+            processor.reset(); // ends the worker while what the job would touch is still here
+        ASSERT_TRUE(jobStarted) << "the worker never started the job";
+        const int statusCallsBefore = statusCalls;
+        processor.reset();
+        EXPECT_TRUE(askedToStop) << "the processor's end asks the running job to stop";
+        EXPECT_TRUE(ended) << "the processor's end waits for the running job";
+        if (!c.jobStopsWhenAsked)
+        {
+            EXPECT_GT(stopLooks.load(), 512) << "the job went through every frame to its result";
+        }
+
+        processor = std::make_unique<MorvaneProcessor>();
+        const auto statusBefore = processor->statusMessage;
+        const auto fseqBefore = processor->currentFseq;
+        morvane_test::pumpPendingMessages();
+        EXPECT_EQ(statusCalls, statusCallsBefore) << "the gone processor's status callback ran";
+        EXPECT_EQ(processor->statusMessage, statusBefore);
+        EXPECT_EQ(processor->currentFseq.name, fseqBefore.name);
+        EXPECT_EQ(processor->currentFseq.frames.size(), fseqBefore.frames.size());
+        EXPECT_FALSE(processor->analysisBusy.load());
+    }
 }

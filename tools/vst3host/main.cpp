@@ -617,30 +617,86 @@ int checkProgramChange(Host& host)
     check(second->setState(saved), "the second instance takes the state");
     secondController.syncFromComponent();
 
+    // The values to expect are the ones the second instance restored from the saved state,
+    // found without anything the host was told.
+    std::map<Vst::ParamID, double> restored, edits;
+    for (const auto& info : infos)
+    {
+        restored[info.id] = secondController.controller->getParamNormalized(info.id);
+        if (double edited = 0.0; controller.handler.lastEdit(info.id, edited))
+            edits[info.id] = edited;
+    }
+    // Every value the host was told, through performEdit or an output change, is the restored
+    // one, so its copy is right whichever came last; and every parameter the program change
+    // moved reached it one way or the other. The host set the Program parameter itself.
+    const auto toldWrongly = [&](const std::map<Vst::ParamID, double>& performedEdits,
+                                 const std::map<Vst::ParamID, double>& outputChanges) {
+        std::vector<std::string> problems;
+        for (const auto& info : infos)
+        {
+            if (info.id == programId)
+                continue;
+            const double expected = restored[info.id];
+            const std::string name = "parameter " + std::to_string(info.id) + ": ";
+            const auto edited = performedEdits.find(info.id);
+            const auto output = outputChanges.find(info.id);
+            if (edited != performedEdits.end() && std::fabs(edited->second - expected) >= 1e-6)
+                problems.push_back(name + "performEdit told the host "
+                                   + std::to_string(edited->second) + ", the restored instance has "
+                                   + std::to_string(expected));
+            if (output != outputChanges.end() && std::fabs(output->second - expected) >= 1e-6)
+                problems.push_back(name + "the output changes told the host "
+                                   + std::to_string(output->second)
+                                   + ", the restored instance has " + std::to_string(expected));
+            if (edited == performedEdits.end() && output == outputChanges.end()
+                && std::fabs(expected - before[info.id]) > 1e-6)
+                problems.push_back(name + "moved to " + std::to_string(expected)
+                                   + ", the host was not told");
+        }
+        return problems;
+    };
+    for (const auto& problem : toldWrongly(edits, reported))
+        check(false, problem);
+
     int changed = 0;
+    Vst::ParamID firstChanged = programId;
     for (const auto& info : infos)
     {
         const double shown = controller.controller->getParamNormalized(info.id);
-        const double restored = secondController.controller->getParamNormalized(info.id);
-        const std::string name = std::to_string(info.id);
-        check(std::fabs(shown - restored) < 1e-6,
-              "parameter " + name + ": the controller shows " + std::to_string(shown)
-                  + ", the restored instance " + std::to_string(restored));
-        // The host set the Program parameter itself; every other change it must be told.
-        if (info.id != programId && std::fabs(shown - before[info.id]) > 1e-6)
-        {
-            ++changed;
-            double edited = -1.0;
-            if (!controller.handler.lastEdit(info.id, edited) || std::fabs(edited - shown) >= 1e-6)
-                if (const auto output = reported.find(info.id); output != reported.end())
-                    edited = output->second;
-            check(std::fabs(edited - shown) < 1e-6,
-                  "parameter " + name + ": the host was told " + std::to_string(edited)
-                      + ", the controller shows " + std::to_string(shown));
-        }
+        check(std::fabs(shown - restored[info.id]) < 1e-6,
+              "parameter " + std::to_string(info.id) + ": the controller shows "
+                  + std::to_string(shown) + ", the restored instance "
+                  + std::to_string(restored[info.id]));
+        if (info.id != programId && std::fabs(restored[info.id] - before[info.id]) > 1e-6)
+            if (++changed == 1)
+                firstChanged = info.id;
     }
     check(changed >= 10, "the preset changed the parameters the host sees, "
                              + std::to_string(changed) + " of them");
+
+    // The comparison sees a wrong value: a moved parameter that reached the host only through
+    // the output changes, one carrying a value a quarter off, passed on to the controller as
+    // the host does.
+    if (firstChanged != programId)
+    {
+        auto editsOfOthers = edits;
+        editsOfOthers.erase(firstChanged);
+        auto wrong = reported;
+        const double right = restored[firstChanged];
+        wrong[firstChanged] = right < 0.5 ? right + 0.25 : right - 0.25;
+        controller.controller->setParamNormalized(firstChanged, wrong[firstChanged]);
+        const std::string expectedProblem = "parameter " + std::to_string(firstChanged)
+                                            + ": the output changes told the host "
+                                            + std::to_string(wrong[firstChanged]) + ",";
+        bool noticed = false;
+        for (const auto& problem : toldWrongly(editsOfOthers, wrong))
+            noticed = noticed || problem.rfind(expectedProblem, 0) == 0;
+        check(noticed, "the comparison notices the wrong value "
+                           + std::to_string(wrong[firstChanged])
+                           + " in the output change of parameter "
+                           + std::to_string(firstChanged));
+        controller.controller->setParamNormalized(firstChanged, right);
+    }
     check(std::fabs(controller.controller->getParamNormalized(programId) - chosen) < 1e-6,
           "the Program parameter shows the new program");
     return failures;
