@@ -702,6 +702,18 @@ int checkProgramChange(Host& host)
     return failures;
 }
 
+// One block whose input changes are the values waiting to be sent (none wait afterwards); its
+// audio goes to channels and its output changes to out.
+void processSending(Instance& instance, std::map<Vst::ParamID, double>& toSend, EventList* events,
+                    std::vector<std::vector<float>>& channels, ParameterChanges& out)
+{
+    ParameterChanges in;
+    for (const auto& [id, value] : toSend)
+        in.set(id, value);
+    toSend.clear();
+    check(instance.process(channels, blockSize, events, &in, &out), "process returns ok");
+}
+
 // One instance with its edit controller, driven the way hosts drive them: a change the host
 // makes goes to the controller at once and to the processor with the next block; a
 // performEdit the controller makes on another thread is taken in only when the host's own
@@ -759,12 +771,9 @@ struct HostedInstance
     void block()
     {
         takeInEditsFromOtherThreads();
-        ParameterChanges in, out;
-        for (const auto& [id, value] : toSend)
-            in.set(id, value);
-        toSend.clear();
         std::vector<std::vector<float>> channels;
-        check(instance->process(channels, blockSize, nullptr, &in, &out), "process returns ok");
+        ParameterChanges out;
+        processSending(*instance, toSend, nullptr, channels, out);
         for (const auto& queue : out.queues)
             controller->controller->setParamNormalized(queue->id, queue->value);
     }
@@ -914,12 +923,9 @@ struct CopyKeepingHost
     void block(EventList* events = nullptr, Recording* played = nullptr)
     {
         takeInEditsFromOtherThreads();
-        ParameterChanges in, out;
-        for (const auto& [id, value] : toSend)
-            in.set(id, value);
-        toSend.clear();
         std::vector<std::vector<float>> channels;
-        check(instance->process(channels, blockSize, events, &in, &out), "process returns ok");
+        ParameterChanges out;
+        processSending(*instance, toSend, events, channels, out);
         for (const auto& queue : out.queues)
             copy[queue->id] = queue->value;
         if (played != nullptr)
