@@ -67,6 +67,15 @@ struct GrainOperator
     void setup(int form, float noteFreq, float carrierFreq, float widthFactor, int window,
                int bwRes, float sampleRate);
 
+    // The grain clock, the slot order and the odd forms' alternation as at the first note;
+    // grains already sounding finish.
+    void restartGrains()
+    {
+        grainClock = 0.0f;
+        nextGrain = 0;
+        parity = 0;
+    }
+
     // Next sample; modulation is a phase offset in cycles added to the carrier at lookup.
     float processSample(float modulation)
     {

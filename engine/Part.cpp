@@ -256,11 +256,15 @@ void Part::startVoice(PartVoice& v, int key, float velocity, const VoiceData& vo
         {
             v.freqEg[i].start(op.feg);
             v.freqEg[8 + i].start(nop.feg);
+            // A formant's grains start at the note's pitch together with the other formants
+            // of the voice, whatever clock an earlier note (of another form or pitch) left
+            // behind: grains offset against each other change the formants' sum for the whole
+            // note. Key sync restarts the other forms the same way; the odd forms' alternation
+            // belongs to their cycle, so it restarts as well.
+            if (op.form == 7 || op.keySync)
+                v.ops[i].restartGrains();
             if (op.keySync && op.form != 7)
-            {
-                v.ops[i].grainClock = 0.0f;
                 v.ops[i].sinePhase = 0.0f;
-            }
         }
         if (!wasActive)
         {

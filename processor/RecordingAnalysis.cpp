@@ -10,7 +10,7 @@
 
 #include "RecordingHeader.h"
 #include "RegularFile.h"
-#include "VoicePeriod.h"
+#include "VoicePeriodPath.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -250,7 +250,7 @@ WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMi
 }
 
 Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::string& name,
-                      const StopRequest& shouldStop)
+                      const StopRequest& shouldStop, PitchChoice pitchChoice)
 {
     Fseq result;
     result.name = name;
@@ -297,9 +297,8 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
     std::vector<float> emphasised(static_cast<size_t>(windowLength));
     std::vector<std::complex<float>> spectrum(fftSize);
     std::vector<FrameMeasure> measures(static_cast<size_t>(frameCount));
-    float rememberedPitch = 120.0f;
-    VoicePeriodTracker period(windowLength, lagMin, lagMax);
-    int framesUnvoiced = 0;
+    VoicePeriodPath periodPath(windowLength, lagMin, lagMax);
+    std::vector<int> wholeLags(static_cast<size_t>(frameCount), 0); // 0: unvoiced
 
     struct Formant
     {
@@ -338,16 +337,16 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
         const float best = whole.correlation;
         const int bestLag = whole.lag;
         const float voicing = std::clamp((best - 0.35f) * 2.5f, 0.0f, 1.0f);
-        if (voicing > 0.3f && bestLag >= 1)
+        const bool voiced = voicing > 0.3f && bestLag >= 1;
+        if (voiced)
+            wholeLags[static_cast<size_t>(j)] = bestLag;
+        if (pitchChoice == PitchChoice::periodPath)
         {
-            rememberedPitch = static_cast<float>(srd / period.nextVoicedFrame(y, start));
-            framesUnvoiced = 0;
+            if (voiced)
+                periodPath.addVoicedFrame(y, start);
+            else
+                periodPath.addUnvoicedFrame();
         }
-        else if (++framesUnvoiced > 12)
-        {
-            period.forget(); // about 0.1 s without voice: the next voiced sound starts afresh
-        }
-        frame.pitch = rememberedPitch;
 
         // Formants from the poles of the LPC model.
         emphasised[0] = w[0];
@@ -430,6 +429,20 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
         }
 
         frame.silent = peak < silenceThreshold;
+    }
+
+    // The pitch of a voiced frame is known once the path through all of them is; an unvoiced
+    // frame keeps the pitch of the last voiced one (120 Hz before any).
+    const std::vector<double> periods =
+        pitchChoice == PitchChoice::periodPath ? periodPath.periods() : std::vector<double>();
+    float rememberedPitch = 120.0f;
+    for (size_t j = 0; j < measures.size(); ++j)
+    {
+        if (pitchChoice == PitchChoice::periodPath && periods[j] > 0.0)
+            rememberedPitch = static_cast<float>(srd / periods[j]);
+        else if (pitchChoice == PitchChoice::bestWholeLag && wholeLags[j] > 0)
+            rememberedPitch = srd / static_cast<float>(wholeLags[j]);
+        measures[j].pitch = rememberedPitch;
     }
 
     float peakDb = -200.0f;

@@ -22,11 +22,22 @@ using StopRequest = std::function<bool()>;
 // The analysis reads at most this much of a recording.
 constexpr double maxAnalysisSeconds = 4.2;
 
+// How the pitch of a voiced frame is chosen: as one path through all the voiced frames
+// (VoicePeriodPath), or each frame on its own by its best whole-lag correlation, the same one
+// that decides whether it is voiced (the plain method, which reads a low voice with a strong,
+// narrow first formant at the formant's ringing; kept to hold the path against).
+enum class PitchChoice
+{
+    periodPath,
+    bestWholeLag
+};
+
 // Analyses mono samples at the given rate. Fewer than 2048 samples, or too few for three
 // frames, give the empty sequence (no frames) under the given name. A stop request ends the
 // work early and also gives the empty sequence.
 Fseq analyzeRecording(const std::vector<float>& samples, float sampleRate,
-                      const std::string& name, const StopRequest& shouldStop = {});
+                      const std::string& name, const StopRequest& shouldStop = {},
+                      PitchChoice pitchChoice = PitchChoice::periodPath);
 
 // The best normalised correlation of a tapered window with itself, over lags lagMin..lagMax:
 // the sum of w[i] w[i + lag] over the overlap, divided by the root of the product of the two

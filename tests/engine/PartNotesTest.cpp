@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -441,6 +442,99 @@ TEST(PartVoices, StolenVoiceContinuesFromItsLevel)
     const float before = part.voices[0].ampEg[0].level;
     part.noteOn(64, 127, voice, part.partParams);
     EXPECT_FLOAT_EQ(part.voices[0].ampEg[0].level, before);
+}
+
+// What a note leaves in its voice's operators (grain clocks, the odd forms' alternation) must
+// not carry into the next note on that voice: a note after any history sounds as the same note
+// on a fresh part. Each case plays its history on voice 0 until the voice has ended, then the
+// note, which takes voice 0 again.
+TEST(PartVoices, NoteSoundsTheSameWhateverPlayedBefore)
+{
+    auto silentVoice = [] {
+        VoiceData v;
+        for (int i = 0; i < 8; ++i)
+        {
+            v.ops[i].level = 0;
+            v.nops[i].level = 0;
+        }
+        return v;
+    };
+    // Grain forms at different ratios leave the operators' grain clocks at different points.
+    VoiceData grainForms = silentVoice();
+    const int ratios[4] = {1, 2, 3, 5};
+    for (int i = 0; i < 4; ++i)
+    {
+        grainForms.ops[i].form = 1;
+        grainForms.ops[i].coarse = ratios[i];
+        grainForms.ops[i].level = 90;
+    }
+    // Four formants on the harmonics 1, 3, 5 and 7: their grains all start at the note's pitch.
+    VoiceData formants = silentVoice();
+    for (int i = 0; i < 4; ++i)
+    {
+        formants.ops[i].form = 7;
+        formants.ops[i].coarse = 2 * i + 1;
+        formants.ops[i].bwRes = 30;
+        formants.ops[i].level = 90;
+    }
+    // An odd form and a sine on the same pitch, both key-synced: which of the odd form's
+    // alternating grains comes first sets its polarity against the sine. The history lengths
+    // below differ by about half a grain period, leaving the alternation in either state.
+    VoiceData oddAndSine = silentVoice();
+    oddAndSine.ops[0].form = 4;
+    oddAndSine.ops[0].keySync = true;
+    oddAndSine.ops[0].level = 90;
+    oddAndSine.ops[1].keySync = true;
+    oddAndSine.ops[1].level = 90;
+
+    struct Case
+    {
+        const char* name;
+        const VoiceData& before;
+        int heldSamples; // the history note's length before its key goes up
+        const VoiceData& note;
+    };
+    const Case cases[] = {
+        {"formants after grain forms", grainForms, 4800, formants},
+        {"odd form and sine, history 1", oddAndSine, 4800, oddAndSine},
+        {"odd form and sine, history 2", oddAndSine, 4846, oddAndSine},
+        {"odd form and sine, history 3", oddAndSine, 4892, oddAndSine},
+    };
+
+    constexpr int key = 60;
+    constexpr int length = 24000;
+    constexpr size_t settled = 2400; // grains of the history note have ended by 50 ms
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Part fresh;
+        prepareDry(fresh);
+        fresh.noteOn(key, 100, c.note, fresh.partParams);
+        const std::vector<float> expected = renderVoices(fresh, c.note, length);
+
+        Part played;
+        prepareDry(played);
+        played.noteOn(key, 100, c.before, played.partParams);
+        renderVoices(played, c.before, c.heldSamples);
+        played.noteOff(key, played.partParams);
+        for (int i = 0; i < 100 && played.activeVoiceCount() > 0; ++i)
+            renderVoices(played, c.before, 4800);
+        ASSERT_EQ(played.activeVoiceCount(), 0);
+        played.noteOn(key, 100, c.note, played.partParams);
+        ASSERT_TRUE(played.voices[0].active);
+        const std::vector<float> got = renderVoices(played, c.note, length);
+
+        double signal = 0.0, difference = 0.0;
+        for (size_t i = settled; i < expected.size(); ++i)
+        {
+            signal += static_cast<double>(expected[i]) * expected[i];
+            const double d = static_cast<double>(got[i]) - expected[i];
+            difference += d * d;
+        }
+        ASSERT_GT(signal, 0.0);
+        EXPECT_LT(10.0 * std::log10(std::max(difference, 1e-30) / signal), -80.0)
+            << "difference from the fresh note, dB against it";
+    }
 }
 
 TEST(PartMidi, ControllersAndPressure)

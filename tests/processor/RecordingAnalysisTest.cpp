@@ -355,6 +355,71 @@ TEST(RecordingAnalysis, PitchOverTheHighRange)
 // middle and high voices, held against a reference pitch that the test computes itself at the
 // full rate: on the frames that make the note, at most 10 % more than 8 % off, and the note
 // within a semitone of the reference's.
+// A voice that starts and stops out of silence: every frame loud enough to count towards the
+// sequence's note and at least half in the voice reads the voice's pitch, also the first and
+// last ones, whose window (and the stretch after or before it that the period is compared with)
+// lies partly in the silence. A short period must not win there only because it keeps more of
+// the voice in view.
+TEST(RecordingAnalysis, TheEdgesOfAVoiceReadItsPitch)
+{
+    struct Edge
+    {
+        const char* who;
+        const char* vowel;
+        double f0;
+    };
+    const Edge edges[] = {
+        {"man", "a", 98.0}, {"man", "u", 131.0}, {"woman", "a", 165.0}, {"woman", "e", 220.0},
+        {"woman", "i", 247.0}, {"child", "o", 330.0}, {"child", "u", 392.0},
+    };
+    constexpr double silence = 0.2, seconds = 0.4;
+    std::string failing;
+    for (const double rate : {16000.0, 22050.0, 44100.0, 48000.0})
+        for (const Edge& edge : edges)
+            for (const double fade : {0.0, 0.03})
+            {
+                const Formants* formants = nullptr;
+                for (const auto& v : morvane_test::speakerVowels())
+                    if (std::string(v.who) == edge.who && std::string(v.vowel) == edge.vowel)
+                        formants = &v.formants;
+                ASSERT_NE(formants, nullptr);
+                morvane_test::VoiceSource source;
+                source.seed = static_cast<unsigned>(edge.f0 * 7.0 + rate + fade * 1000.0);
+                auto voice = morvane_test::synthVoice(rate, seconds, [f0 = edge.f0](double) { return f0; },
+                                                      *formants, source);
+                const auto fadeSamples = static_cast<size_t>(fade * rate);
+                for (size_t i = 0; i < fadeSamples && i < voice.size(); ++i)
+                {
+                    const float gain = static_cast<float>(i) / static_cast<float>(fadeSamples);
+                    voice[i] *= gain;
+                    voice[voice.size() - 1 - i] *= gain;
+                }
+                std::vector<float> x(static_cast<size_t>(silence * rate), 0.0f);
+                x.insert(x.end(), voice.begin(), voice.end());
+                x.resize(x.size() + static_cast<size_t>(silence * rate), 0.0f);
+
+                const Fseq fseq = analyzeRecording(x, static_cast<float>(rate), "Edges");
+                std::string wrong;
+                for (size_t j = 0; j < fseq.frames.size(); ++j)
+                {
+                    const double from = static_cast<double>(j) / framesPerSecond;
+                    const double inVoice = std::min(from + windowSeconds, silence + seconds)
+                                           - std::max(from, silence);
+                    if (inVoice >= 0.5 * windowSeconds && fseq.frames[j].voicedLevel[0] > 40
+                        && std::abs(fseq.frames[j].pitch / edge.f0 - 1.0) > 0.05)
+                        wrong += " " + std::to_string(j) + ":"
+                                 + std::to_string(static_cast<int>(fseq.frames[j].pitch));
+                }
+                if (!wrong.empty())
+                    failing += std::string("\n  ") + edge.who + " " + edge.vowel + " "
+                               + std::to_string(static_cast<int>(edge.f0)) + " Hz at "
+                               + std::to_string(static_cast<int>(rate)) + " Hz, fade "
+                               + std::to_string(static_cast<int>(fade * 1000.0)) + " ms (frame:Hz)"
+                               + wrong;
+            }
+    EXPECT_TRUE(failing.empty()) << "loud frames more than 5 % off:" << failing;
+}
+
 TEST(RecordingAnalysis, SpeechFollowsAReferencePitch)
 {
     const char* phrases[] = {"low_where",     "low_uno", "middle_male", "middle_female",
