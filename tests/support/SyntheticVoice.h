@@ -13,6 +13,36 @@ namespace morvane_test
 // The pitch of a synthetic voice, in Hz, at a time in seconds from its start.
 using PitchCurve = std::function<double(double seconds)>;
 
+// A source (filtered in place) through a cascade of two-pole resonators (frequency, bandwidth
+// in Hz), normalised to the given peak.
+inline std::vector<float> throughFormants(std::vector<double>& signal, double rate,
+                                          const std::vector<std::pair<double, double>>& formants,
+                                          float peak)
+{
+    const double pi = 3.141592653589793;
+    for (const auto& [freq, bandwidth] : formants)
+    {
+        const double r = std::exp(-pi * bandwidth / rate);
+        const double a1 = 2.0 * r * std::cos(2.0 * pi * freq / rate);
+        const double a2 = -r * r;
+        double y1 = 0.0, y2 = 0.0;
+        for (auto& v : signal)
+        {
+            const double y = (1.0 - r) * v + a1 * y1 + a2 * y2;
+            y2 = y1;
+            y1 = y;
+            v = y;
+        }
+    }
+    double maxAbs = 1e-12;
+    for (double v : signal)
+        maxAbs = std::max(maxAbs, std::abs(v));
+    std::vector<float> out(signal.size());
+    for (size_t i = 0; i < signal.size(); ++i)
+        out[i] = static_cast<float>(signal[i] / maxAbs * peak);
+    return out;
+}
+
 // A pulse train following the pitch curve through a cascade of two-pole resonators
 // (frequency, bandwidth in Hz): the classic source-filter vowel, whose pitch and formants are
 // known exactly. Normalised to the given peak.
@@ -51,27 +81,7 @@ inline std::vector<float> synthVowel(double rate, double seconds, const PitchCur
                 v = y1 = (1.0 - pole) * v + pole * y1;
         }
     }
-    for (const auto& [freq, bandwidth] : formants)
-    {
-        const double r = std::exp(-pi * bandwidth / rate);
-        const double a1 = 2.0 * r * std::cos(2.0 * pi * freq / rate);
-        const double a2 = -r * r;
-        double y1 = 0.0, y2 = 0.0;
-        for (auto& v : signal)
-        {
-            const double y = (1.0 - r) * v + a1 * y1 + a2 * y2;
-            y2 = y1;
-            y1 = y;
-            v = y;
-        }
-    }
-    double maxAbs = 1e-12;
-    for (double v : signal)
-        maxAbs = std::max(maxAbs, std::abs(v));
-    std::vector<float> out(signal.size());
-    for (size_t i = 0; i < signal.size(); ++i)
-        out[i] = static_cast<float>(signal[i] / maxAbs * peak);
-    return out;
+    return throughFormants(signal, rate, formants, peak);
 }
 
 // The same at a steady pitch f0, or, with f0End given, gliding from f0 to f0End
@@ -138,27 +148,7 @@ inline std::vector<float> synthVoice(double rate, double seconds, const PitchCur
         signal[static_cast<size_t>(i)] = flow - previousFlow + breath * (hz / rate);
         previousFlow = flow;
     }
-    for (const auto& [freq, bandwidth] : formants)
-    {
-        const double r = std::exp(-pi * bandwidth / rate);
-        const double a1 = 2.0 * r * std::cos(2.0 * pi * freq / rate);
-        const double a2 = -r * r;
-        double y1 = 0.0, y2 = 0.0;
-        for (auto& v : signal)
-        {
-            const double y = (1.0 - r) * v + a1 * y1 + a2 * y2;
-            y2 = y1;
-            y1 = y;
-            v = y;
-        }
-    }
-    double maxAbs = 1e-12;
-    for (double v : signal)
-        maxAbs = std::max(maxAbs, std::abs(v));
-    std::vector<float> out(signal.size());
-    for (size_t i = 0; i < signal.size(); ++i)
-        out[i] = static_cast<float>(signal[i] / maxAbs * peak);
-    return out;
+    return throughFormants(signal, rate, formants, peak);
 }
 
 // Average first three formants of a few vowels, for men, women and children.
