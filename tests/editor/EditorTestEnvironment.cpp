@@ -77,7 +77,7 @@ private:
     [[noreturn]] static void endRunWithoutDisplay(const std::string& why)
     {
         std::fflush(stdout);
-        std::fprintf(stderr, "FAILED: the editor tests cannot run without a display: %s\n",
+        std::fprintf(stderr, "FAILED: the GUI tests cannot run without a display: %s\n",
                      why.c_str());
         std::fflush(stderr);
         std::exit(EXIT_FAILURE);
