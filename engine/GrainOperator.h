@@ -67,13 +67,16 @@ struct GrainOperator
     void setup(int form, float noteFreq, float carrierFreq, float widthFactor, int window,
                int bwRes, float sampleRate);
 
-    // The grain clock, the slot order and the odd forms' alternation as at the first note;
-    // grains already sounding finish.
+    // The grain clock and the odd forms' alternation as at the first note, so that a note
+    // sounds the same whatever the operator played before. Grains already sounding finish:
+    // the next grain takes the slot that is free, or else the one whose grain ends first
+    // (which slot a grain sounds in changes nothing else).
     void restartGrains()
     {
         grainClock = 0.0f;
-        nextGrain = 0;
         parity = 0;
+        if (timeLeft(grain[nextGrain]) > timeLeft(grain[nextGrain ^ 1]))
+            nextGrain ^= 1;
     }
 
     // Next sample; modulation is a phase offset in cycles added to the carrier at lookup.
@@ -135,6 +138,15 @@ private:
         float ph = carrierFreq * g.age + ((oddHarmonics && p == 0) ? 0.5f : 0.0f) + startPhase;
         g.phase = fractionOf(ph);
         nextGrain ^= 1;
+    }
+
+    // Seconds until a slot's grain ends; 0 or less for a free slot. A slot is free once its
+    // grain has reached its end, whether or not a render has marked it inactive yet.
+    static float timeLeft(const Grain& g)
+    {
+        if (!g.active)
+            return 0.0f;
+        return 1.0f / g.ageScale - g.age;
     }
 
     // Fractional part for phases that may be large (an uncapped carrier times a grain age).

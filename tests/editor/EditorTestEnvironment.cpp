@@ -1,5 +1,6 @@
 // The editor tests need the framework's GUI side. On a machine without a display an X server
-// is started for the run (Xvfb, when installed), so windows and fonts behave as on a desktop.
+// is started for the run (Xvfb, found on the PATH), so windows and fonts behave as on a desktop.
+// A run that gets no display fails, saying why: the tests did not run, so it must not pass.
 // The clock of what the editor shows for a while stands still unless a test moves it.
 #include "DisplayClock.h"
 #include "MessagePump.h"
@@ -8,15 +9,16 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #if JUCE_LINUX
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <string>
 #include <thread>
 
 #include <dlfcn.h>
@@ -38,12 +40,18 @@ public:
     {
 #if JUCE_LINUX
         const char* display = std::getenv("DISPLAY");
-        if ((display == nullptr || *display == 0) && juce::File("/usr/bin/Xvfb").existsAsFile())
+        if (display == nullptr || *display == 0)
             if (const auto problem = startXvfb(); !problem.empty())
-                FAIL() << problem; // no test runs without a display
+                endRunWithoutDisplay("DISPLAY is not set, and " + problem);
 #endif
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 #if JUCE_LINUX
+        // Asking for the displays opens the X connection; a display that cannot be opened
+        // has none.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            endRunWithoutDisplay("the display \"" + juce::SystemStats::getEnvironmentVariable(
+                                                         "DISPLAY", {}).toStdString()
+                                 + "\" cannot be opened");
         tolerateXErrors();
 #endif
         presetFolder = std::make_unique<morvane_test::EmptyPresetFolder>();
@@ -62,6 +70,19 @@ public:
     }
 
 private:
+    // GoogleTest reports every test of an environment whose set-up failed as skipped, and the
+    // test run (ctest, through the skip pattern of gtest_discover_tests) counts skipped tests
+    // as not failed: a run without a display would pass having checked nothing. So the run
+    // ends here, failed, before any test is reported.
+    [[noreturn]] static void endRunWithoutDisplay(const std::string& why)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "FAILED: the GUI tests cannot run without a display: %s\n",
+                     why.c_str());
+        std::fflush(stderr);
+        std::exit(EXIT_FAILURE);
+    }
+
 #if JUCE_LINUX
     // The framework leaves X error handling to the host when it is not a standalone program,
     // and Xlib's default handler ends the process. On a bare X server without a window manager
@@ -98,17 +119,18 @@ private:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char* const arguments[] = {"/usr/bin/Xvfb", "-displayfd", "1",   "-screen", "0",
-                                         "1920x1200x24",  "-nolisten",  "tcp", nullptr};
-        const int spawned = posix_spawn(&xvfbPid, arguments[0], &actions, nullptr,
-                                        const_cast<char* const*>(arguments), environ);
+        const char* const arguments[] = {"Xvfb",         "-displayfd", "1",   "-screen", "0",
+                                         "1920x1200x24", "-nolisten",  "tcp", nullptr};
+        const int spawned = posix_spawnp(&xvfbPid, arguments[0], &actions, nullptr,
+                                         const_cast<char* const*>(arguments), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(pipeEnds[1]);
         if (spawned != 0)
         {
             close(pipeEnds[0]);
             xvfbPid = 0;
-            return std::string("Xvfb did not start: ") + std::strerror(spawned);
+            return std::string("Xvfb (looked for on the PATH) did not start: ")
+                   + std::strerror(spawned);
         }
 
         const int seconds = morvane_test::deadlineMs() / 1000;

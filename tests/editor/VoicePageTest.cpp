@@ -109,7 +109,7 @@ TEST_F(VoicePageTest, TypingIsNotOverwrittenWhileTheEditorHasTheFocus)
                 name.grabKeyboardFocus();
             return name.hasKeyboardFocus(true);
         }))
-        GTEST_SKIP() << "this display gives no keyboard focus";
+        FAIL() << "this display gives the page no keyboard focus, so nothing can be typed";
     name.setText("Typing", false);
     qarv::zoxt::VoiceData other;
     other.name = "Elsewhere";

@@ -537,6 +537,100 @@ TEST(PartVoices, NoteSoundsTheSameWhateverPlayedBefore)
     }
 }
 
+// The same key struck again while its note sounds restarts the voice it sounds in. The
+// restart must not cut a grain that is still sounding: a grain cut mid-window is a step in
+// the wave, a click. Each row restarts one operator at many points of its note; the
+// largest step from the last sample before the restart on must stay within the largest step
+// of the same note held without a restart. The amplitude envelope holds its full level, so
+// the restart changes nothing else that could step. The formant sits on the note's third
+// harmonic, where its overlapping grains already add in phase.
+TEST(PartVoices, RestartOnASoundingVoiceCutsNoGrain)
+{
+    struct Row
+    {
+        const char* name;
+        int form;
+        bool keySync;
+        int coarse;
+        int bwRes;
+    };
+    const Row rows[] = {
+        {"all1, key sync", GrainOperator::all1, true, 1, 0},
+        {"all1", GrainOperator::all1, false, 1, 0},
+        {"odd1, key sync", GrainOperator::odd1, true, 1, 0},
+        {"odd1", GrainOperator::odd1, false, 1, 0},
+        {"res1, key sync", GrainOperator::res1, true, 1, 2},
+        {"res1", GrainOperator::res1, false, 1, 2},
+        {"frmt, key sync", GrainOperator::frmt, true, 3, 0},
+        {"frmt", GrainOperator::frmt, false, 3, 0},
+    };
+
+    constexpr int key = 57;                    // 220 Hz
+    constexpr double period = 48000.0 / 220.0; // samples
+    constexpr int settle = 4800;               // the note has reached its full level
+    constexpr int after = 2000;                // samples judged after each restart
+    constexpr float margin = 1.02f;
+    // Restart points across two periods, so that the younger grain is in either slot.
+    constexpr int points = 64;
+
+    const auto largestStep = [](float before, const std::vector<float>& x) {
+        float largest = 0.0f;
+        float last = before;
+        for (float s : x)
+        {
+            largest = std::max(largest, std::fabs(s - last));
+            last = s;
+        }
+        return largest;
+    };
+
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        VoiceData voice;
+        for (int i = 0; i < 8; ++i)
+        {
+            voice.ops[i].level = 0;
+            voice.nops[i].level = 0;
+        }
+        VoicedOp& op = voice.ops[0];
+        op.form = row.form;
+        op.keySync = row.keySync;
+        op.coarse = row.coarse;
+        op.bwRes = row.bwRes;
+        op.level = 99;
+
+        Part held;
+        prepareDry(held);
+        held.noteOn(key, 100, voice, held.partParams);
+        const std::vector<float> warm = renderVoices(held, voice, settle);
+        const float heldStep = largestStep(warm.back(), renderVoices(held, voice, 4 * after));
+        ASSERT_GT(heldStep, 0.001f);
+
+        float worst = 0.0f;
+        int worstPoint = -1;
+        for (int k = 0; k < points; ++k)
+        {
+            Part part;
+            prepareDry(part);
+            part.noteOn(key, 100, voice, part.partParams);
+            const int lead = settle + static_cast<int>(2.0 * period * k / points);
+            const std::vector<float> before = renderVoices(part, voice, lead);
+            part.noteOn(key, 100, voice, part.partParams);
+            ASSERT_EQ(part.activeVoiceCount(), 1);
+            const float step = largestStep(before.back(), renderVoices(part, voice, after));
+            if (step > worst)
+            {
+                worst = step;
+                worstPoint = k;
+            }
+        }
+        EXPECT_LE(worst, heldStep * margin)
+            << "largest step " << worst << " after a restart at " << worstPoint << "/" << points
+            << " of two periods, " << heldStep << " while held";
+    }
+}
+
 TEST(PartMidi, ControllersAndPressure)
 {
     Part part;

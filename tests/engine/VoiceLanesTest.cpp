@@ -124,9 +124,10 @@ Fseq movingSequence()
 }
 
 // Renders the whole part (effects included) for `voices` notes, held, then released in turn,
-// in host blocks of `block` samples.
+// in host blocks of `block` samples. With `restrike`, keys are struck again while their voices
+// sound: every other key while held, and the first key again in its release.
 std::vector<float> renderPart(const VoiceData& voice, int lanes, int voices, int block,
-                              int length, const Fseq* fseq = nullptr)
+                              int length, const Fseq* fseq = nullptr, bool restrike = false)
 {
     Part part;
     part_rig::prepareDry(part);
@@ -147,14 +148,26 @@ std::vector<float> renderPart(const VoiceData& voice, int lanes, int voices, int
         part.noteOn(30 + 3 * k, 40 + 2 * k, voice, part.partParams);
     int pos = 0;
     int released = 0;
+    bool restruckHeld = false, restruckReleased = false;
     while (pos < length)
     {
         const int m = std::min(block, length - pos);
         part.render(left.data() + pos, right.data() + pos, m, voice, fseq);
         pos += m;
+        if (restrike && !restruckHeld && pos > length / 6)
+        {
+            restruckHeld = true;
+            for (int k = 0; k < voices; k += 2)
+                part.noteOn(30 + 3 * k, 90 - k, voice, part.partParams);
+        }
         // Past the first third, release one note per block: voices end at different times.
         if (pos > length / 3 && released < voices)
             part.noteOff(30 + 3 * released++, part.partParams);
+        if (restrike && !restruckReleased && pos > 2 * length / 3)
+        {
+            restruckReleased = true;
+            part.noteOn(30, 70, voice, part.partParams);
+        }
     }
     left.insert(left.end(), right.begin(), right.end());
     return left;
@@ -178,7 +191,8 @@ double errorDb(const std::vector<float>& reference, const std::vector<float>& ot
 
 // Every algorithm, with feedback, in a few forms, rendered through the lanes and through the
 // voice-by-voice loop: the lanes must give the same sound, with groups partly filled (1, 3,
-// 8, 32 voices), voices ending at different times and host blocks of 16, 256 and 1024 samples.
+// 8, 32 voices), voices ending at different times and host blocks of 16, 256 and 1024 samples;
+// once as played, once with keys struck again while their voices sound.
 TEST(VoiceLanes, EveryAlgorithmMatchesTheVoiceByVoiceRender)
 {
     const int voiceCounts[] = {1, 3, 8, 32};
@@ -200,20 +214,24 @@ TEST(VoiceLanes, EveryAlgorithmMatchesTheVoiceByVoiceRender)
             const int length = voices >= 32 ? 1024 : 2048;
             // Every third case plays a sequence.
             const Fseq* seq = which % 3 == 1 ? &sequence : nullptr;
-            const std::vector<float> reference =
-                renderPart(voice, 1, voices, block, length, seq);
-            for (int lanes : laneWidths())
+            for (bool restrike : {false, true})
             {
-                const std::vector<float> lanesOut =
-                    renderPart(voice, lanes, voices, block, length, seq);
-                EXPECT_LT(errorDb(reference, lanesOut), -100.0)
-                    << "algorithm " << algorithm + 1 << " forms " << static_cast<int>(forms)
-                    << " voices " << voices << " block " << block << " lanes " << lanes;
-                ++cases;
+                const std::vector<float> reference =
+                    renderPart(voice, 1, voices, block, length, seq, restrike);
+                for (int lanes : laneWidths())
+                {
+                    const std::vector<float> lanesOut =
+                        renderPart(voice, lanes, voices, block, length, seq, restrike);
+                    EXPECT_LT(errorDb(reference, lanesOut), -100.0)
+                        << "algorithm " << algorithm + 1 << " forms " << static_cast<int>(forms)
+                        << " voices " << voices << " block " << block << " lanes " << lanes
+                        << (restrike ? " keys struck again" : "");
+                    ++cases;
+                }
             }
         }
     }
-    EXPECT_GE(cases, numAlgorithms * 2);
+    EXPECT_GE(cases, numAlgorithms * 4);
 }
 
 // A few of the algorithms whose feedback spans operators, at every voice count and block size.

@@ -307,8 +307,13 @@ TEST(ManualViewNavigation, PageKeysKeepTheirOverlapAfterAClickInTheText)
     view->addToDesktop(0);
     view->setVisible(true);
     view->grabKeyboardFocus();
-    if (!morvane_test::pumpMessagesUntil([&] { return view->hasKeyboardFocus(true); }))
-        GTEST_SKIP() << "this display gives no keyboard focus";
+    // The display gives the window the focus when it gets to it.
+    if (!morvane_test::pumpMessagesUntil([&] {
+            if (!view->hasKeyboardFocus(true))
+                view->grabKeyboardFocus();
+            return view->hasKeyboardFocus(true);
+        }))
+        FAIL() << "this display gives the view no keyboard focus, so no key reaches it";
     auto* peer = view->getPeer();
     ASSERT_NE(peer, nullptr);
 
