@@ -58,7 +58,8 @@ private:
     void correlate(const std::vector<float>& y, long start);
     double correlateStretches(const std::vector<float>& signal, const std::vector<float>& head,
                               double energyOfHead, int lag, float* products, double& energy) const;
-    double jitterTolerant(const float* products, int from, int to, double energy) const;
+    double jitterTolerant(const float* products, int from, int to, int first, int last,
+                          double energy) const;
     double repeatHeight(double position);
     void collectCandidates();
 
