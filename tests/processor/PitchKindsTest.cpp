@@ -295,6 +295,7 @@ std::vector<Row> spokenRows(double rate)
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*.wav"))
     {
         const auto recording = loadRecording(file);
+        EXPECT_TRUE(recording.readable) << file.getFullPathName();
         if (!recording.readable || recording.sampleRate != rate)
             continue;
         rows.push_back({7, file.getFileName().toStdString(), recording.mono, rate, {}, {}});
@@ -353,6 +354,8 @@ TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
     }
     for (int kind = 1; kind <= kinds; ++kind)
     {
+        // A kind without rows (phrases that failed to load, say) would pass on nothing.
+        EXPECT_GT(path[kind].rows, 0) << "kind " << kind << " has no rows at this rate";
         if (path[kind].rows == 0)
             continue;
         const Tally& a = path[kind];
