@@ -1,8 +1,14 @@
-// The pitch of the recording analysis over seven kinds of voice, each held against the plain
-// choice of every frame's best whole-lag correlation on the same material: per kind the path
-// must read at least as many frames within 5 % of the voice, no more frames more than 20 % off,
-// and at least as many notes within a semitone; and some kinds must reach absolute bars.
+// The pitch of the recording analysis over many kinds of voice, each held against the plain
+// choice of every frame's best whole-lag correlation on the same material. Per recording the
+// path may have no more frames more than 20 % off than the whole-lag choice (plus 1 % of the
+// recording's frames), and the note it makes must be at least as close to the voice's (a
+// semitone counting as none). Per kind it must read at least as many frames within 5 % of the
+// voice, no more frames more than 20 % off, and at least as many notes within a semitone; and
+// some kinds must reach absolute bars. Each recording prints a line, path against whole lag.
 
+#include "CreakyVoice.h"
+#include "PitchContour.h"
+#include "PulseTrain.h"
 #include "RecordingAnalysis.h"
 #include "ReferencePitch.h"
 #include "SyntheticVoice.h"
@@ -41,14 +47,23 @@ struct Row
     PitchCurve truth;
     std::vector<double> changes;
     double tolerance = 0.05; // a frame within this (relative) of the voice reads right
+    // The pitches that read right, as multiples of the truth: a voice of one period reads only
+    // the truth itself; a creaky voice also each of the two periods it alternates between.
+    std::vector<double> alsoRight = {1.0};
 };
 
 // How a row read: frames judged, frames within 5 %, frames more than 20 % off, whether the
 // sequence's note lies within a semitone of the voice's.
+// The note is the one the analysis makes (the rounded mean octave of the frames loud enough),
+// and its distance the semitones between it and the nearest of the notes the voice's own
+// pitches make (the same rounded mean of the truth, times each pitch that reads right). A note
+// within a semitone reads right: the mean also takes in frames that no truth judges (the edges
+// of a leap or a pause), and its rounding may fall either way.
 struct Reading
 {
     int frames = 0, right = 0, gross = 0;
     bool noteRight = false;
+    long note = 0, noteDistance = 0;
     std::string wrongFrames; // the first few, as frame:read/voice
 
     double share() const { return frames > 0 ? static_cast<double>(right) / frames : 1.0; }
@@ -108,7 +123,7 @@ FrameTruth referenceOf(const Row& row, const Fseq& fseq)
 // How the frames of a row read against its truth; the note as the analysis makes it (the mean
 // octave of the frames loud enough), against the same mean of the truth.
 Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const FrameTruth& truth,
-                  double tolerance)
+                  const Row& row)
 {
     Reading reading;
     double loudOctaves = 0.0, truthOctaves = 0.0;
@@ -128,11 +143,13 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
         const double hz = truth.judged[j];
         if (hz <= 0.0)
             continue;
-        const double error = std::abs(pitches[j] / hz - 1.0);
+        double error = 1e9;
+        for (const double ratio : row.alsoRight)
+            error = std::min(error, std::abs(pitches[j] / (hz * ratio) - 1.0));
         ++reading.frames;
-        reading.right += error <= tolerance ? 1 : 0;
+        reading.right += error <= row.tolerance ? 1 : 0;
         reading.gross += error > 0.2 ? 1 : 0;
-        if (error > tolerance && reading.frames - reading.right <= 4)
+        if (error > row.tolerance && reading.frames - reading.right <= 4)
             reading.wrongFrames += " " + std::to_string(j) + ":" + std::to_string(int(pitches[j]))
                                    + "/" + std::to_string(int(hz));
     }
@@ -141,7 +158,13 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
         auto note = [](double octaves) {
             return std::lround(12.0 * (octaves - std::log2(440.0)) + 69.0);
         };
-        reading.noteRight = std::abs(note(loudOctaves / loud) - note(truthOctaves / truthFrames)) <= 1;
+        reading.note = note(loudOctaves / loud);
+        reading.noteDistance = 1000;
+        for (const double ratio : row.alsoRight)
+            reading.noteDistance =
+                std::min(reading.noteDistance,
+                         std::labs(reading.note - note(truthOctaves / truthFrames + std::log2(ratio))));
+        reading.noteRight = reading.noteDistance <= 1;
     }
     return reading;
 }
@@ -167,15 +190,25 @@ const Formants& vowel(const char* who, const char* name)
     return morvane_test::speakerVowels().front().formants;
 }
 
+std::string rateText(double rate)
+{
+    return " at " + std::to_string(static_cast<int>(rate)) + " Hz";
+}
+
+// A seed of the row's own, the same on every platform.
+unsigned seedOf(const std::string& what)
+{
+    unsigned seed = 2166136261u;
+    for (const char c : what)
+        seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
+    return seed;
+}
+
 // A voice of a steady or moving pitch, `seconds` long, as the row's whole recording.
 Row voiceRow(int kind, const std::string& what, double rate, double seconds, PitchCurve pitch,
              const Formants& formants, VoiceSource source = {}, std::vector<double> changes = {})
 {
-    // A seed of the row's own, the same on every platform.
-    unsigned seed = 2166136261u;
-    for (const char c : what)
-        seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
-    source.seed = seed;
+    source.seed = seedOf(what);
     Row row{kind, what, morvane_test::synthVoice(rate, seconds, pitch, formants, source), rate,
             pitch, std::move(changes)};
     row.changes.push_back(0.0);
@@ -188,7 +221,7 @@ std::vector<Row> syntheticRows(double rate)
 {
     std::vector<Row> rows;
     constexpr double seconds = 0.5;
-    const std::string at = " at " + std::to_string(static_cast<int>(rate)) + " Hz";
+    const std::string at = rateText(rate);
 
     // 1: steady vowels over the whole range, a log grid, with and without vibrato; men's
     // vowels low, women's in the middle, children's high.
@@ -304,6 +337,160 @@ std::vector<Row> spokenRows(double rate)
     return rows;
 }
 
+// A pitch curve with pauses: silent (0 Hz) from each pair's first time to its second.
+PitchCurve withPauses(PitchCurve curve, std::vector<std::pair<double, double>> pauses)
+{
+    return [curve = std::move(curve), pauses = std::move(pauses)](double t) {
+        for (const auto& [from, to] : pauses)
+            if (t >= from && t < to)
+                return 0.0;
+        return curve(t);
+    };
+}
+
+// Kind 8: spoken phrases of a voice in the upper half of the range, 250 to 300 Hz, whose
+// second harmonic (500 to 600 Hz, just above the range) passes through the first formant as
+// the pitch moves; three syllables each, 50 ms pauses between them.
+std::vector<Row> upperVoiceRows(double rate)
+{
+    struct Phrase
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> contour;
+        Formants formants;
+    };
+    const Phrase phrases[] = {
+        {"rise and fall 280-300-250 Hz, F1 560 Hz, bandwidth 45",
+         {{0.0, 280.0}, {0.35, 300.0}, {0.8, 265.0}, {1.2, 250.0}},
+         {{560.0, 45.0}, {1000.0, 90.0}, {2800.0, 140.0}}},
+        {"arch 255-290-255 Hz, F1 520 Hz, bandwidth 40",
+         {{0.0, 255.0}, {0.55, 290.0}, {1.2, 255.0}},
+         {{520.0, 40.0}, {1800.0, 100.0}, {2700.0, 140.0}}},
+        {"falling 300-250 Hz, F1 560 Hz, bandwidth 60",
+         {{0.0, 300.0}, {1.2, 250.0}},
+         {{560.0, 60.0}, {1200.0, 100.0}, {2800.0, 140.0}}},
+        {"question 260-300 Hz, F1 540 Hz, bandwidth 50",
+         {{0.0, 260.0}, {0.4, 265.0}, {0.95, 300.0}, {1.2, 295.0}},
+         {{540.0, 50.0}, {2100.0, 100.0}, {2900.0, 150.0}}},
+    };
+    std::vector<Row> rows;
+    for (const Phrase& phrase : phrases)
+    {
+        const std::vector<std::pair<double, double>> pauses = {{0.38, 0.43}, {0.78, 0.83}};
+        rows.push_back(voiceRow(8, std::string("upper voice, ") + phrase.what + rateText(rate),
+                                rate, 1.2, withPauses(morvane_test::contour(phrase.contour), pauses),
+                                phrase.formants, {}, {0.38, 0.43, 0.78, 0.83}));
+    }
+    return rows;
+}
+
+// Kind 9: phrases that rise an octave for 100 to 200 ms and come back: an accent peak (a
+// 40 ms glide each way), a yodel (a leap each way) and a melisma (a run through the fifth),
+// over the range (one to 510 Hz, which reads within 5 % at the range's top). The frames judged
+// in the excursion are those whose window lies wholly on its held pitch; the glides and leaps
+// themselves are not judged.
+std::vector<Row> excursionRows(double rate)
+{
+    struct Phrase
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> contour;
+        std::vector<double> changes;
+        Formants formants;
+    };
+    const Phrase phrases[] = {
+        {"accent peak 245 to 490 Hz for 120 ms",
+         {{0.0, 240.0}, {0.4, 250.0}, {0.44, 490.0}, {0.56, 490.0}, {0.6, 250.0}, {1.0, 235.0}},
+         {0.4, 0.44, 0.56, 0.6}, vowel("woman", "a")},
+        {"yodel 255 to 510 Hz for 120 ms",
+         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.47, 510.0}, {0.47, 255.0}, {1.0, 250.0}},
+         {0.35, 0.47}, vowel("woman", "i")},
+        {"yodel 255 to 510 Hz for 150 ms",
+         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.5, 510.0}, {0.5, 255.0}, {1.0, 255.0}},
+         {0.35, 0.5}, vowel("woman", "i")},
+        {"yodel 235 to 470 Hz for 100 ms",
+         {{0.0, 240.0}, {0.35, 235.0}, {0.35, 470.0}, {0.45, 470.0}, {0.45, 235.0}, {1.0, 230.0}},
+         {0.35, 0.45}, vowel("woman", "e")},
+        {"melisma 240 to 480 Hz for 120 ms",
+         {{0.0, 240.0}, {0.3, 240.0}, {0.315, 360.0}, {0.36, 360.0}, {0.375, 480.0},
+          {0.495, 480.0}, {0.51, 360.0}, {0.555, 360.0}, {0.57, 240.0}, {1.0, 240.0}},
+         {0.3, 0.375, 0.495, 0.57}, vowel("woman", "i")},
+        {"yodel 180 to 360 Hz for 100 ms",
+         {{0.0, 185.0}, {0.4, 180.0}, {0.4, 360.0}, {0.5, 360.0}, {0.5, 180.0}, {1.0, 175.0}},
+         {0.4, 0.5}, vowel("woman", "a")},
+        {"accent peak 65 to 130 Hz for 200 ms",
+         {{0.0, 68.0}, {0.3, 65.0}, {0.34, 130.0}, {0.54, 130.0}, {0.58, 65.0}, {1.0, 62.0}},
+         {0.3, 0.34, 0.54, 0.58}, vowel("man", "u")},
+    };
+    std::vector<Row> rows;
+    for (const Phrase& phrase : phrases)
+        rows.push_back(voiceRow(9, phrase.what + rateText(rate), rate, 1.0,
+                                morvane_test::contour(phrase.contour), phrase.formants, {},
+                                phrase.changes));
+    return rows;
+}
+
+// Kind 10: bare pulse trains, each pulse split between two samples, through five formants of
+// the standard vowels, 300 to 500 Hz.
+std::vector<Row> pulseTrainRows(double rate)
+{
+    const std::pair<char, double> vowels[] = {
+        {'i', 300.0}, {'i', 360.0}, {'i', 420.0}, {'i', 440.0}, {'i', 480.0},
+        {'e', 360.0}, {'e', 400.0}, {'a', 420.0}, {'o', 330.0}, {'u', 480.0},
+    };
+    constexpr double seconds = 0.4;
+    std::vector<Row> rows;
+    for (const auto& [name, f0] : vowels)
+    {
+        const std::string what = std::string("bare pulses /") + name + "/ "
+                                 + std::to_string(static_cast<int>(f0)) + " Hz" + rateText(rate);
+        rows.push_back({10, what,
+                        morvane_test::fractionalPulseVowel(rate, seconds, f0,
+                                                           morvane_test::fiveFormants(name)),
+                        rate, steady(f0), {0.0, seconds}});
+    }
+    return rows;
+}
+
+// Kind 11: creaky voice, 65 to 110 Hz, its periods alternately 10 to 30 % longer and shorter
+// than the mean, with jitter and shimmer. What such a voice should read: it holds two periods
+// at once, and a listener hears its pitch at either of them or between, so a frame reads right
+// within 5 % of the long period, of the short one, or of their mean (the truth). The pair of
+// the two, the only period after which the wave repeats, lies below the range (under 55 Hz)
+// for every voice here and cannot be read. Anything else, such as two cycles of the first
+// formant's ringing, is wrong.
+std::vector<Row> creakyRows(double rate)
+{
+    struct Creak
+    {
+        char vowel;
+        double f0, alternation;
+    };
+    const Creak creaks[] = {
+        {'a', 95.0, 0.2}, {'a', 65.0, 0.3}, {'i', 75.0, 0.3},
+        {'i', 85.0, 0.3}, {'e', 85.0, 0.2}, {'o', 65.0, 0.2},
+    };
+    constexpr double seconds = 0.5;
+    std::vector<Row> rows;
+    for (const Creak& creak : creaks)
+    {
+        const std::string what = std::string("creaky /") + creak.vowel + "/ "
+                                 + std::to_string(static_cast<int>(creak.f0)) + " Hz, periods "
+                                 + std::to_string(static_cast<int>(creak.alternation * 100.0))
+                                 + " % longer and shorter" + rateText(rate);
+        morvane_test::CreakySource source;
+        source.alternation = creak.alternation;
+        source.seed = seedOf(what);
+        Row row{11, what,
+                morvane_test::creakyVoice(rate, seconds, creak.f0,
+                                          morvane_test::fiveFormants(creak.vowel), source),
+                rate, steady(creak.f0), {0.0, seconds}};
+        row.alsoRight = {1.0, 1.0 / (1.0 + creak.alternation), 1.0 / (1.0 - creak.alternation)};
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 struct Tally
 {
     int frames = 0, right = 0, gross = 0, notes = 0, rows = 0;
@@ -324,15 +511,20 @@ class PitchKinds : public ::testing::TestWithParam<double>
 
 } // namespace
 
+// Kinds: 1 steady vowels, 2 the first formant on the second harmonic, 3 low voices with a
+// narrow first formant, 4 glides, 5 leaps, 6 just above the range, 7 the spoken phrases,
+// 8 an upper voice whose second harmonic carries a formant, 9 short excursions of an octave,
+// 10 bare pulse trains, 11 creaky voice.
 TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
 {
     const double rate = GetParam();
-    constexpr int kinds = 7;
+    constexpr int kinds = 11;
     Tally path[kinds + 1], plain[kinds + 1];
-    std::string shortRows;
+    std::string shortRows, worseRows;
     std::vector<Row> rows = syntheticRows(rate);
-    for (Row& row : spokenRows(rate))
-        rows.push_back(std::move(row));
+    for (auto* more : {spokenRows, upperVoiceRows, excursionRows, pulseTrainRows, creakyRows})
+        for (Row& row : more(rate))
+            rows.push_back(std::move(row));
     for (const Row& row : rows)
     {
         const auto r = static_cast<float>(row.rate);
@@ -340,18 +532,28 @@ TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
         const Fseq theirs = analyzeRecording(row.samples, r, "Kind", {}, PitchChoice::bestWholeLag);
         // The voicing and levels, and so the frames judged, do not depend on the pitch choice.
         const FrameTruth truth = row.kind == 7 ? referenceOf(row, ours) : truthOf(row, ours);
-        const Reading a = readingOf(ours, pitchesOf(ours), truth, row.tolerance);
-        const Reading b = readingOf(theirs, pitchesOf(theirs), truth, row.tolerance);
+        const Reading a = readingOf(ours, pitchesOf(ours), truth, row);
+        const Reading b = readingOf(theirs, pitchesOf(theirs), truth, row);
         path[row.kind].add(a);
         plain[row.kind].add(b);
+        const std::string line =
+            "kind " + std::to_string(row.kind) + ", " + row.what + ": path "
+            + std::to_string(a.right) + "/" + std::to_string(a.frames) + " within 5 %, "
+            + std::to_string(a.gross) + " gross, note " + std::to_string(a.note) + " ("
+            + std::to_string(a.noteDistance) + " off); whole lag " + std::to_string(b.right) + "/"
+            + std::to_string(b.frames) + ", " + std::to_string(b.gross) + " gross, note "
+            + std::to_string(b.note) + " (" + std::to_string(b.noteDistance) + " off)";
+        std::printf("%s\n", line.c_str());
         if (a.share() < b.share() || a.gross > b.gross || (b.noteRight && !a.noteRight))
-            shortRows += "\n  kind " + std::to_string(row.kind) + ", " + row.what + ": "
-                         + std::to_string(a.right) + "/" + std::to_string(a.frames) + " right, "
-                         + std::to_string(a.gross) + " gross, note " + (a.noteRight ? "right" : "wrong")
-                         + a.wrongFrames + " (whole lag: " + std::to_string(b.right) + " right, "
-                         + std::to_string(b.gross) + " gross, note "
-                         + (b.noteRight ? "right" : "wrong") + ")";
+            shortRows += "\n  " + line + ";" + a.wrongFrames;
+        if (a.gross > b.gross + 0.01 * a.frames
+            || std::max(a.noteDistance, 1L) > std::max(b.noteDistance, 1L))
+            worseRows += "\n  " + line + ";" + a.wrongFrames;
     }
+    EXPECT_TRUE(worseRows.empty())
+        << "recordings with more frames more than 20 % off than the whole-lag choice (plus 1 % of"
+           " the frames), or a note further from the voice's (frame:read/voice):"
+        << worseRows;
     for (int kind = 1; kind <= kinds; ++kind)
     {
         // A kind without rows (phrases that failed to load, say) would pass on nothing.
