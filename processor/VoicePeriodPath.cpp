@@ -18,8 +18,22 @@ constexpr double costPerOctaveOfLag = 0.04;
 
 // What the path pays for a change of period, per octave of the change: a leap has to be backed
 // by the frames after it, while a frame that reads a formant's ringing or a multiple between
-// frames that agree pays it twice and is outvoted.
-constexpr double costPerOctaveOfChange = 0.4;
+// frames that agree pays it twice and is outvoted. A short excursion must be able to pay for its
+// way up and back: an octave's rise for a tenth of a second (a yodel, an accent peak) gains only
+// the cost per octave of lag in each of its dozen or so frames over the octave below, which
+// repeats as well. At 0.3 a yodel from 255 to 510 Hz for 120 ms stays an octave low for 9
+// frames; at 0.15 a low voice gliding 80 to 100 Hz with a strong first formant of bandwidth 30
+// Hz reads the formant's ringing for 25 frames.
+constexpr double costPerOctaveOfChange = 0.25;
+
+// How much less a peak beyond the shortest lag may repeat than its double and still be offered
+// (see collectCandidates). A voice above the range repeats after its own period about as well
+// as after two; at 0.01 the top of a yodel to 510 Hz is refused on 9 frames, which then read an
+// octave low. The half period of a voice in the upper range whose second harmonic carries a
+// strong first formant repeats almost as well, and only its weak odd harmonics tell it apart: at
+// 0.03 such voices (250 to 300 Hz, first formant 520 to 560 Hz, bandwidth 45 to 60 Hz) read
+// their half period on up to 58 of 121 frames.
+constexpr double aboveTheRangeShortfall = 0.02;
 
 // The strongest peaks of a frame that the path may choose from.
 constexpr std::size_t candidatesPerFrame = 8;
@@ -236,10 +250,19 @@ void VoicePeriodPath::collectCandidates()
                                          static_cast<double>(lagMax));
         // A peak below the shortest lag counts only as far as it repeats at twice its lag: a
         // voice above the range does, while a strong formant rings at its own short period
-        // only within each of the voice's periods.
+        // only within each of the voice's periods. It stands for a voice above the range only
+        // when it repeats about as well as its double: otherwise it is half the period of a
+        // voice within the range, whose own peak at the double is offered as it is, and the
+        // cost per octave of lag must not decide between the two (the end of the range, where
+        // the half period is offered, pays none).
         double height = repeatHeight(lag + offset);
         if (lag + offset < lagMin)
-            height = std::min(height, repeatHeight(2.0 * (lag + offset)));
+        {
+            const double twice = repeatHeight(2.0 * (lag + offset));
+            if (height < twice - aboveTheRangeShortfall)
+                continue;
+            height = std::min(height, twice);
+        }
         const double strength = height - costPerOctaveOfLag * std::log2(period / lagMin);
         auto same = std::find_if(candidates.begin() + static_cast<long>(first), candidates.end(),
                                  [&](const Candidate& c) { return c.period == period; });
