@@ -7,6 +7,7 @@
 // some kinds must reach absolute bars. Each recording prints a line, path against whole lag.
 
 #include "CreakyVoice.h"
+#include "Degradations.h"
 #include "PitchContour.h"
 #include "PulseTrain.h"
 #include "RecordingAnalysis.h"
@@ -49,7 +50,10 @@ struct Row
     double tolerance = 0.05; // a frame within this (relative) of the voice reads right
     // The pitches that read right, as multiples of the truth: a voice of one period reads only
     // the truth itself; a creaky voice also each of the two periods it alternates between.
-    std::vector<double> alsoRight = {1.0};
+    std::vector<double> rightMultiples = {1.0};
+    // For recorded speech: the reference pitch of each analysis frame (0: none), made by the
+    // tool that made the recording; empty for the rows whose truth is computed here.
+    std::vector<double> referenceTrack = {};
 };
 
 // How a row read: frames judged, frames within 5 %, frames more than 20 % off, whether the
@@ -94,6 +98,22 @@ FrameTruth truthOf(const Row& row, const Fseq& fseq)
         const bool inVoice = centre > 0.0 && row.truth(from) > 0.0 && row.truth(to) > 0.0;
         truth.judged.push_back(clear && inVoice ? centre : 0.0);
         truth.forTheNote.push_back(fseq.frames[j].voicedLevel[0] > 40 ? std::max(centre, 0.0) : 0.0);
+    }
+    return truth;
+}
+
+// Rows with a reference track made beside the recording (tools/festivalspeech): the frames
+// loud enough to make the note where the track has a reference, against it.
+FrameTruth trackOf(const Row& row, const Fseq& fseq)
+{
+    FrameTruth truth;
+    for (size_t j = 0; j < fseq.frames.size(); ++j)
+    {
+        const double hz = j < row.referenceTrack.size() && fseq.frames[j].voicedLevel[0] > 40
+                              ? row.referenceTrack[j]
+                              : 0.0;
+        truth.judged.push_back(hz);
+        truth.forTheNote.push_back(hz);
     }
     return truth;
 }
@@ -144,7 +164,7 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
         if (hz <= 0.0)
             continue;
         double error = 1e9;
-        for (const double ratio : row.alsoRight)
+        for (const double ratio : row.rightMultiples)
             error = std::min(error, std::abs(pitches[j] / (hz * ratio) - 1.0));
         ++reading.frames;
         reading.right += error <= row.tolerance ? 1 : 0;
@@ -160,7 +180,7 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
         };
         reading.note = note(loudOctaves / loud);
         reading.noteDistance = 1000;
-        for (const double ratio : row.alsoRight)
+        for (const double ratio : row.rightMultiples)
             reading.noteDistance =
                 std::min(reading.noteDistance,
                          std::labs(reading.note - note(truthOctaves / truthFrames + std::log2(ratio))));
@@ -485,8 +505,50 @@ std::vector<Row> creakyRows(double rate)
                 morvane_test::creakyVoice(rate, seconds, creak.f0,
                                           morvane_test::fiveFormants(creak.vowel), source),
                 rate, steady(creak.f0), {0.0, seconds}};
-        row.alsoRight = {1.0, 1.0 / (1.0 + creak.alternation), 1.0 / (1.0 - creak.alternation)};
+        row.rightMultiples = {1.0, 1.0 / (1.0 + creak.alternation), 1.0 / (1.0 - creak.alternation)};
         rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Kinds 12 and 13: phrases of Festival's diphone and HTS voices (tools/festivalspeech), each
+// at its own rate, against the frames where two of three published pitch trackers agree within
+// 3 %; and each again with one of four degradations (in turn by the phrase's place in the
+// list), against the same reference.
+std::vector<Row> festivalRows(double rate)
+{
+    std::vector<Row> rows;
+    const auto folder = juce::File(MORVANE_SOURCE_DIR).getChildFile("tests/data/festival");
+    auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+    const morvane_test::Degradation degradations[] = {
+        morvane_test::Degradation::pinkNoise, morvane_test::Degradation::hum,
+        morvane_test::Degradation::telephone, morvane_test::Degradation::clipping};
+    for (int index = 0; index < files.size(); ++index)
+    {
+        const auto& file = files.getReference(index);
+        const auto recording = loadRecording(file);
+        EXPECT_TRUE(recording.readable) << file.getFullPathName();
+        if (!recording.readable || recording.sampleRate != rate)
+            continue;
+        Row row{12, file.getFileName().toStdString() + rateText(rate), recording.mono, rate, {}, {}};
+        juce::StringArray lines;
+        lines.addLines(file.withFileExtension("pitch").loadFileAsString());
+        for (const auto& line : lines)
+        {
+            const auto fields = juce::StringArray::fromTokens(line, " ", "");
+            if (fields.size() == 5)
+                row.referenceTrack.push_back(fields[4].getDoubleValue());
+        }
+        EXPECT_GT(row.referenceTrack.size(), 100u) << row.what << ": no reference track";
+        const auto degradation = degradations[index % 4];
+        Row worse = row;
+        worse.kind = 13;
+        worse.what += std::string(", ") + morvane_test::nameOf(degradation);
+        worse.samples = morvane_test::degraded(row.samples, rate, degradation);
+        rows.push_back(std::move(row));
+        rows.push_back(std::move(worse));
     }
     return rows;
 }
@@ -514,15 +576,16 @@ class PitchKinds : public ::testing::TestWithParam<double>
 // Kinds: 1 steady vowels, 2 the first formant on the second harmonic, 3 low voices with a
 // narrow first formant, 4 glides, 5 leaps, 6 just above the range, 7 the spoken phrases,
 // 8 an upper voice whose second harmonic carries a formant, 9 short excursions of an octave,
-// 10 bare pulse trains, 11 creaky voice.
+// 10 bare pulse trains, 11 creaky voice, 12 Festival's voices, 13 the same degraded.
 TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
 {
     const double rate = GetParam();
-    constexpr int kinds = 11;
+    constexpr int kinds = 13;
     Tally path[kinds + 1], plain[kinds + 1];
     std::string shortRows, worseRows;
     std::vector<Row> rows = syntheticRows(rate);
-    for (auto* more : {spokenRows, upperVoiceRows, excursionRows, pulseTrainRows, creakyRows})
+    for (auto* more :
+         {spokenRows, upperVoiceRows, excursionRows, pulseTrainRows, creakyRows, festivalRows})
         for (Row& row : more(rate))
             rows.push_back(std::move(row));
     for (const Row& row : rows)
@@ -531,7 +594,9 @@ TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
         const Fseq ours = analyzeRecording(row.samples, r, "Kind");
         const Fseq theirs = analyzeRecording(row.samples, r, "Kind", {}, PitchChoice::bestWholeLag);
         // The voicing and levels, and so the frames judged, do not depend on the pitch choice.
-        const FrameTruth truth = row.kind == 7 ? referenceOf(row, ours) : truthOf(row, ours);
+        const FrameTruth truth = row.kind == 7                  ? referenceOf(row, ours)
+                                 : !row.referenceTrack.empty() ? trackOf(row, ours)
+                                                               : truthOf(row, ours);
         const Reading a = readingOf(ours, pitchesOf(ours), truth, row);
         const Reading b = readingOf(theirs, pitchesOf(theirs), truth, row);
         path[row.kind].add(a);
