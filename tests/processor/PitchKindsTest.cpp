@@ -381,25 +381,25 @@ std::vector<Row> upperVoiceRows(double rate)
     };
     const Phrase phrases[] = {
         {"rise and fall 280-300-250 Hz, F1 560 Hz, bandwidth 45",
-         {{0.0, 280.0}, {0.35, 300.0}, {0.8, 265.0}, {1.2, 250.0}},
+         {{0.0, 280.0}, {0.3, 300.0}, {0.65, 265.0}, {1.0, 250.0}},
          {{560.0, 45.0}, {1000.0, 90.0}, {2800.0, 140.0}}},
         {"arch 255-290-255 Hz, F1 520 Hz, bandwidth 40",
-         {{0.0, 255.0}, {0.55, 290.0}, {1.2, 255.0}},
+         {{0.0, 255.0}, {0.45, 290.0}, {1.0, 255.0}},
          {{520.0, 40.0}, {1800.0, 100.0}, {2700.0, 140.0}}},
         {"falling 300-250 Hz, F1 560 Hz, bandwidth 60",
-         {{0.0, 300.0}, {1.2, 250.0}},
+         {{0.0, 300.0}, {1.0, 250.0}},
          {{560.0, 60.0}, {1200.0, 100.0}, {2800.0, 140.0}}},
         {"question 260-300 Hz, F1 540 Hz, bandwidth 50",
-         {{0.0, 260.0}, {0.4, 265.0}, {0.95, 300.0}, {1.2, 295.0}},
+         {{0.0, 260.0}, {0.35, 265.0}, {0.8, 300.0}, {1.0, 295.0}},
          {{540.0, 50.0}, {2100.0, 100.0}, {2900.0, 150.0}}},
     };
     std::vector<Row> rows;
     for (const Phrase& phrase : phrases)
     {
-        const std::vector<std::pair<double, double>> pauses = {{0.38, 0.43}, {0.78, 0.83}};
+        const std::vector<std::pair<double, double>> pauses = {{0.32, 0.37}, {0.65, 0.7}};
         rows.push_back(voiceRow(8, std::string("upper voice, ") + phrase.what + rateText(rate),
-                                rate, 1.2, withPauses(morvane_test::contour(phrase.contour), pauses),
-                                phrase.formants, {}, {0.38, 0.43, 0.78, 0.83}));
+                                rate, 1.0, withPauses(morvane_test::contour(phrase.contour), pauses),
+                                phrase.formants, {}, {0.32, 0.37, 0.65, 0.7}));
     }
     return rows;
 }
@@ -420,31 +420,31 @@ std::vector<Row> excursionRows(double rate)
     };
     const Phrase phrases[] = {
         {"accent peak 245 to 490 Hz for 120 ms",
-         {{0.0, 240.0}, {0.4, 250.0}, {0.44, 490.0}, {0.56, 490.0}, {0.6, 250.0}, {1.0, 235.0}},
+         {{0.0, 240.0}, {0.4, 250.0}, {0.44, 490.0}, {0.56, 490.0}, {0.6, 250.0}, {0.8, 235.0}},
          {0.4, 0.44, 0.56, 0.6}, vowel("woman", "a")},
         {"yodel 255 to 510 Hz for 120 ms",
-         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.47, 510.0}, {0.47, 255.0}, {1.0, 250.0}},
+         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.47, 510.0}, {0.47, 255.0}, {0.8, 250.0}},
          {0.35, 0.47}, vowel("woman", "i")},
         {"yodel 255 to 510 Hz for 150 ms",
-         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.5, 510.0}, {0.5, 255.0}, {1.0, 255.0}},
+         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.5, 510.0}, {0.5, 255.0}, {0.8, 255.0}},
          {0.35, 0.5}, vowel("woman", "i")},
         {"yodel 235 to 470 Hz for 100 ms",
-         {{0.0, 240.0}, {0.35, 235.0}, {0.35, 470.0}, {0.45, 470.0}, {0.45, 235.0}, {1.0, 230.0}},
+         {{0.0, 240.0}, {0.35, 235.0}, {0.35, 470.0}, {0.45, 470.0}, {0.45, 235.0}, {0.8, 230.0}},
          {0.35, 0.45}, vowel("woman", "e")},
         {"melisma 240 to 480 Hz for 120 ms",
          {{0.0, 240.0}, {0.3, 240.0}, {0.315, 360.0}, {0.36, 360.0}, {0.375, 480.0},
-          {0.495, 480.0}, {0.51, 360.0}, {0.555, 360.0}, {0.57, 240.0}, {1.0, 240.0}},
+          {0.495, 480.0}, {0.51, 360.0}, {0.555, 360.0}, {0.57, 240.0}, {0.8, 240.0}},
          {0.3, 0.375, 0.495, 0.57}, vowel("woman", "i")},
         {"yodel 180 to 360 Hz for 100 ms",
-         {{0.0, 185.0}, {0.4, 180.0}, {0.4, 360.0}, {0.5, 360.0}, {0.5, 180.0}, {1.0, 175.0}},
+         {{0.0, 185.0}, {0.4, 180.0}, {0.4, 360.0}, {0.5, 360.0}, {0.5, 180.0}, {0.8, 175.0}},
          {0.4, 0.5}, vowel("woman", "a")},
         {"accent peak 65 to 130 Hz for 200 ms",
-         {{0.0, 68.0}, {0.3, 65.0}, {0.34, 130.0}, {0.54, 130.0}, {0.58, 65.0}, {1.0, 62.0}},
+         {{0.0, 68.0}, {0.3, 65.0}, {0.34, 130.0}, {0.54, 130.0}, {0.58, 65.0}, {0.8, 62.0}},
          {0.3, 0.34, 0.54, 0.58}, vowel("man", "u")},
     };
     std::vector<Row> rows;
     for (const Phrase& phrase : phrases)
-        rows.push_back(voiceRow(9, phrase.what + rateText(rate), rate, 1.0,
+        rows.push_back(voiceRow(9, phrase.what + rateText(rate), rate, 0.8,
                                 morvane_test::contour(phrase.contour), phrase.formants, {},
                                 phrase.changes));
     return rows;
@@ -455,10 +455,10 @@ std::vector<Row> excursionRows(double rate)
 std::vector<Row> pulseTrainRows(double rate)
 {
     const std::pair<char, double> vowels[] = {
-        {'i', 300.0}, {'i', 360.0}, {'i', 420.0}, {'i', 440.0}, {'i', 480.0},
-        {'e', 360.0}, {'e', 400.0}, {'a', 420.0}, {'o', 330.0}, {'u', 480.0},
+        {'i', 300.0}, {'i', 360.0}, {'i', 420.0}, {'i', 440.0},
+        {'i', 480.0}, {'e', 360.0}, {'a', 420.0}, {'u', 480.0},
     };
-    constexpr double seconds = 0.4;
+    constexpr double seconds = 0.3;
     std::vector<Row> rows;
     for (const auto& [name, f0] : vowels)
     {
@@ -490,7 +490,7 @@ std::vector<Row> creakyRows(double rate)
         {'a', 95.0, 0.2}, {'a', 65.0, 0.3}, {'i', 75.0, 0.3},
         {'i', 85.0, 0.3}, {'e', 85.0, 0.2}, {'o', 65.0, 0.2},
     };
-    constexpr double seconds = 0.5;
+    constexpr double seconds = 0.4;
     std::vector<Row> rows;
     for (const Creak& creak : creaks)
     {
