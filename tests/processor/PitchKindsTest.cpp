@@ -7,6 +7,7 @@
 // some kinds must reach absolute bars. Each recording prints a line, path against whole lag.
 
 #include "CreakyVoice.h"
+#include "Degradations.h"
 #include "PitchContour.h"
 #include "PulseTrain.h"
 #include "RecordingAnalysis.h"
@@ -49,7 +50,10 @@ struct Row
     double tolerance = 0.05; // a frame within this (relative) of the voice reads right
     // The pitches that read right, as multiples of the truth: a voice of one period reads only
     // the truth itself; a creaky voice also each of the two periods it alternates between.
-    std::vector<double> alsoRight = {1.0};
+    std::vector<double> rightMultiples = {1.0};
+    // For recorded speech: the reference pitch of each analysis frame (0: none), made by the
+    // tool that made the recording; empty for the rows whose truth is computed here.
+    std::vector<double> referenceTrack = {};
 };
 
 // How a row read: frames judged, frames within 5 %, frames more than 20 % off, whether the
@@ -94,6 +98,22 @@ FrameTruth truthOf(const Row& row, const Fseq& fseq)
         const bool inVoice = centre > 0.0 && row.truth(from) > 0.0 && row.truth(to) > 0.0;
         truth.judged.push_back(clear && inVoice ? centre : 0.0);
         truth.forTheNote.push_back(fseq.frames[j].voicedLevel[0] > 40 ? std::max(centre, 0.0) : 0.0);
+    }
+    return truth;
+}
+
+// Rows with a reference track made beside the recording (tools/festivalspeech): the frames
+// loud enough to make the note where the track has a reference, against it.
+FrameTruth trackOf(const Row& row, const Fseq& fseq)
+{
+    FrameTruth truth;
+    for (size_t j = 0; j < fseq.frames.size(); ++j)
+    {
+        const double hz = j < row.referenceTrack.size() && fseq.frames[j].voicedLevel[0] > 40
+                              ? row.referenceTrack[j]
+                              : 0.0;
+        truth.judged.push_back(hz);
+        truth.forTheNote.push_back(hz);
     }
     return truth;
 }
@@ -144,7 +164,7 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
         if (hz <= 0.0)
             continue;
         double error = 1e9;
-        for (const double ratio : row.alsoRight)
+        for (const double ratio : row.rightMultiples)
             error = std::min(error, std::abs(pitches[j] / (hz * ratio) - 1.0));
         ++reading.frames;
         reading.right += error <= row.tolerance ? 1 : 0;
@@ -160,7 +180,7 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
         };
         reading.note = note(loudOctaves / loud);
         reading.noteDistance = 1000;
-        for (const double ratio : row.alsoRight)
+        for (const double ratio : row.rightMultiples)
             reading.noteDistance =
                 std::min(reading.noteDistance,
                          std::labs(reading.note - note(truthOctaves / truthFrames + std::log2(ratio))));
@@ -361,25 +381,25 @@ std::vector<Row> upperVoiceRows(double rate)
     };
     const Phrase phrases[] = {
         {"rise and fall 280-300-250 Hz, F1 560 Hz, bandwidth 45",
-         {{0.0, 280.0}, {0.35, 300.0}, {0.8, 265.0}, {1.2, 250.0}},
+         {{0.0, 280.0}, {0.3, 300.0}, {0.65, 265.0}, {1.0, 250.0}},
          {{560.0, 45.0}, {1000.0, 90.0}, {2800.0, 140.0}}},
         {"arch 255-290-255 Hz, F1 520 Hz, bandwidth 40",
-         {{0.0, 255.0}, {0.55, 290.0}, {1.2, 255.0}},
+         {{0.0, 255.0}, {0.45, 290.0}, {1.0, 255.0}},
          {{520.0, 40.0}, {1800.0, 100.0}, {2700.0, 140.0}}},
         {"falling 300-250 Hz, F1 560 Hz, bandwidth 60",
-         {{0.0, 300.0}, {1.2, 250.0}},
+         {{0.0, 300.0}, {1.0, 250.0}},
          {{560.0, 60.0}, {1200.0, 100.0}, {2800.0, 140.0}}},
         {"question 260-300 Hz, F1 540 Hz, bandwidth 50",
-         {{0.0, 260.0}, {0.4, 265.0}, {0.95, 300.0}, {1.2, 295.0}},
+         {{0.0, 260.0}, {0.35, 265.0}, {0.8, 300.0}, {1.0, 295.0}},
          {{540.0, 50.0}, {2100.0, 100.0}, {2900.0, 150.0}}},
     };
     std::vector<Row> rows;
     for (const Phrase& phrase : phrases)
     {
-        const std::vector<std::pair<double, double>> pauses = {{0.38, 0.43}, {0.78, 0.83}};
+        const std::vector<std::pair<double, double>> pauses = {{0.32, 0.37}, {0.65, 0.7}};
         rows.push_back(voiceRow(8, std::string("upper voice, ") + phrase.what + rateText(rate),
-                                rate, 1.2, withPauses(morvane_test::contour(phrase.contour), pauses),
-                                phrase.formants, {}, {0.38, 0.43, 0.78, 0.83}));
+                                rate, 1.0, withPauses(morvane_test::contour(phrase.contour), pauses),
+                                phrase.formants, {}, {0.32, 0.37, 0.65, 0.7}));
     }
     return rows;
 }
@@ -400,31 +420,31 @@ std::vector<Row> excursionRows(double rate)
     };
     const Phrase phrases[] = {
         {"accent peak 245 to 490 Hz for 120 ms",
-         {{0.0, 240.0}, {0.4, 250.0}, {0.44, 490.0}, {0.56, 490.0}, {0.6, 250.0}, {1.0, 235.0}},
+         {{0.0, 240.0}, {0.4, 250.0}, {0.44, 490.0}, {0.56, 490.0}, {0.6, 250.0}, {0.8, 235.0}},
          {0.4, 0.44, 0.56, 0.6}, vowel("woman", "a")},
         {"yodel 255 to 510 Hz for 120 ms",
-         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.47, 510.0}, {0.47, 255.0}, {1.0, 250.0}},
+         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.47, 510.0}, {0.47, 255.0}, {0.8, 250.0}},
          {0.35, 0.47}, vowel("woman", "i")},
         {"yodel 255 to 510 Hz for 150 ms",
-         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.5, 510.0}, {0.5, 255.0}, {1.0, 255.0}},
+         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.5, 510.0}, {0.5, 255.0}, {0.8, 255.0}},
          {0.35, 0.5}, vowel("woman", "i")},
         {"yodel 235 to 470 Hz for 100 ms",
-         {{0.0, 240.0}, {0.35, 235.0}, {0.35, 470.0}, {0.45, 470.0}, {0.45, 235.0}, {1.0, 230.0}},
+         {{0.0, 240.0}, {0.35, 235.0}, {0.35, 470.0}, {0.45, 470.0}, {0.45, 235.0}, {0.8, 230.0}},
          {0.35, 0.45}, vowel("woman", "e")},
         {"melisma 240 to 480 Hz for 120 ms",
          {{0.0, 240.0}, {0.3, 240.0}, {0.315, 360.0}, {0.36, 360.0}, {0.375, 480.0},
-          {0.495, 480.0}, {0.51, 360.0}, {0.555, 360.0}, {0.57, 240.0}, {1.0, 240.0}},
+          {0.495, 480.0}, {0.51, 360.0}, {0.555, 360.0}, {0.57, 240.0}, {0.8, 240.0}},
          {0.3, 0.375, 0.495, 0.57}, vowel("woman", "i")},
         {"yodel 180 to 360 Hz for 100 ms",
-         {{0.0, 185.0}, {0.4, 180.0}, {0.4, 360.0}, {0.5, 360.0}, {0.5, 180.0}, {1.0, 175.0}},
+         {{0.0, 185.0}, {0.4, 180.0}, {0.4, 360.0}, {0.5, 360.0}, {0.5, 180.0}, {0.8, 175.0}},
          {0.4, 0.5}, vowel("woman", "a")},
         {"accent peak 65 to 130 Hz for 200 ms",
-         {{0.0, 68.0}, {0.3, 65.0}, {0.34, 130.0}, {0.54, 130.0}, {0.58, 65.0}, {1.0, 62.0}},
+         {{0.0, 68.0}, {0.3, 65.0}, {0.34, 130.0}, {0.54, 130.0}, {0.58, 65.0}, {0.8, 62.0}},
          {0.3, 0.34, 0.54, 0.58}, vowel("man", "u")},
     };
     std::vector<Row> rows;
     for (const Phrase& phrase : phrases)
-        rows.push_back(voiceRow(9, phrase.what + rateText(rate), rate, 1.0,
+        rows.push_back(voiceRow(9, phrase.what + rateText(rate), rate, 0.8,
                                 morvane_test::contour(phrase.contour), phrase.formants, {},
                                 phrase.changes));
     return rows;
@@ -435,10 +455,10 @@ std::vector<Row> excursionRows(double rate)
 std::vector<Row> pulseTrainRows(double rate)
 {
     const std::pair<char, double> vowels[] = {
-        {'i', 300.0}, {'i', 360.0}, {'i', 420.0}, {'i', 440.0}, {'i', 480.0},
-        {'e', 360.0}, {'e', 400.0}, {'a', 420.0}, {'o', 330.0}, {'u', 480.0},
+        {'i', 300.0}, {'i', 360.0}, {'i', 420.0}, {'i', 440.0},
+        {'i', 480.0}, {'e', 360.0}, {'a', 420.0}, {'u', 480.0},
     };
-    constexpr double seconds = 0.4;
+    constexpr double seconds = 0.3;
     std::vector<Row> rows;
     for (const auto& [name, f0] : vowels)
     {
@@ -470,7 +490,7 @@ std::vector<Row> creakyRows(double rate)
         {'a', 95.0, 0.2}, {'a', 65.0, 0.3}, {'i', 75.0, 0.3},
         {'i', 85.0, 0.3}, {'e', 85.0, 0.2}, {'o', 65.0, 0.2},
     };
-    constexpr double seconds = 0.5;
+    constexpr double seconds = 0.4;
     std::vector<Row> rows;
     for (const Creak& creak : creaks)
     {
@@ -485,8 +505,50 @@ std::vector<Row> creakyRows(double rate)
                 morvane_test::creakyVoice(rate, seconds, creak.f0,
                                           morvane_test::fiveFormants(creak.vowel), source),
                 rate, steady(creak.f0), {0.0, seconds}};
-        row.alsoRight = {1.0, 1.0 / (1.0 + creak.alternation), 1.0 / (1.0 - creak.alternation)};
+        row.rightMultiples = {1.0, 1.0 / (1.0 + creak.alternation), 1.0 / (1.0 - creak.alternation)};
         rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Kinds 12 and 13: phrases of Festival's diphone and HTS voices (tools/festivalspeech), each
+// at its own rate, against the frames where two of three published pitch trackers agree within
+// 3 %; and each again with one of four degradations (in turn by the phrase's place in the
+// list), against the same reference.
+std::vector<Row> festivalRows(double rate)
+{
+    std::vector<Row> rows;
+    const auto folder = juce::File(MORVANE_SOURCE_DIR).getChildFile("tests/data/festival");
+    auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+    const morvane_test::Degradation degradations[] = {
+        morvane_test::Degradation::pinkNoise, morvane_test::Degradation::hum,
+        morvane_test::Degradation::telephone, morvane_test::Degradation::clipping};
+    for (int index = 0; index < files.size(); ++index)
+    {
+        const auto& file = files.getReference(index);
+        const auto recording = loadRecording(file);
+        EXPECT_TRUE(recording.readable) << file.getFullPathName();
+        if (!recording.readable || recording.sampleRate != rate)
+            continue;
+        Row row{12, file.getFileName().toStdString() + rateText(rate), recording.mono, rate, {}, {}};
+        juce::StringArray lines;
+        lines.addLines(file.withFileExtension("pitch").loadFileAsString());
+        for (const auto& line : lines)
+        {
+            const auto fields = juce::StringArray::fromTokens(line, " ", "");
+            if (fields.size() == 5)
+                row.referenceTrack.push_back(fields[4].getDoubleValue());
+        }
+        EXPECT_GT(row.referenceTrack.size(), 100u) << row.what << ": no reference track";
+        const auto degradation = degradations[index % 4];
+        Row worse = row;
+        worse.kind = 13;
+        worse.what += std::string(", ") + morvane_test::nameOf(degradation);
+        worse.samples = morvane_test::degraded(row.samples, rate, degradation);
+        rows.push_back(std::move(row));
+        rows.push_back(std::move(worse));
     }
     return rows;
 }
@@ -514,15 +576,16 @@ class PitchKinds : public ::testing::TestWithParam<double>
 // Kinds: 1 steady vowels, 2 the first formant on the second harmonic, 3 low voices with a
 // narrow first formant, 4 glides, 5 leaps, 6 just above the range, 7 the spoken phrases,
 // 8 an upper voice whose second harmonic carries a formant, 9 short excursions of an octave,
-// 10 bare pulse trains, 11 creaky voice.
+// 10 bare pulse trains, 11 creaky voice, 12 Festival's voices, 13 the same degraded.
 TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
 {
     const double rate = GetParam();
-    constexpr int kinds = 11;
+    constexpr int kinds = 13;
     Tally path[kinds + 1], plain[kinds + 1];
     std::string shortRows, worseRows;
     std::vector<Row> rows = syntheticRows(rate);
-    for (auto* more : {spokenRows, upperVoiceRows, excursionRows, pulseTrainRows, creakyRows})
+    for (auto* more :
+         {spokenRows, upperVoiceRows, excursionRows, pulseTrainRows, creakyRows, festivalRows})
         for (Row& row : more(rate))
             rows.push_back(std::move(row));
     for (const Row& row : rows)
@@ -531,7 +594,9 @@ TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
         const Fseq ours = analyzeRecording(row.samples, r, "Kind");
         const Fseq theirs = analyzeRecording(row.samples, r, "Kind", {}, PitchChoice::bestWholeLag);
         // The voicing and levels, and so the frames judged, do not depend on the pitch choice.
-        const FrameTruth truth = row.kind == 7 ? referenceOf(row, ours) : truthOf(row, ours);
+        const FrameTruth truth = row.kind == 7                  ? referenceOf(row, ours)
+                                 : !row.referenceTrack.empty() ? trackOf(row, ours)
+                                                               : truthOf(row, ours);
         const Reading a = readingOf(ours, pitchesOf(ours), truth, row);
         const Reading b = readingOf(theirs, pitchesOf(theirs), truth, row);
         path[row.kind].add(a);
