@@ -18,22 +18,8 @@ constexpr double costPerOctaveOfLag = 0.04;
 
 // What the path pays for a change of period, per octave of the change: a leap has to be backed
 // by the frames after it, while a frame that reads a formant's ringing or a multiple between
-// frames that agree pays it twice and is outvoted. A short excursion must be able to pay for its
-// way up and back: an octave's rise for a tenth of a second (a yodel, an accent peak) gains only
-// the cost per octave of lag in each of its dozen or so frames over the octave below, which
-// repeats as well. At 0.3 a yodel from 255 to 510 Hz for 120 ms stays an octave low for 9
-// frames; at 0.15 a low voice gliding 80 to 100 Hz with a strong first formant of bandwidth 30
-// Hz reads the formant's ringing for 25 frames.
-constexpr double costPerOctaveOfChange = 0.25;
-
-// How much less a peak beyond the shortest lag may repeat than its double and still be offered
-// (see collectCandidates). A voice above the range repeats after its own period about as well
-// as after two; at 0.01 the top of a yodel to 510 Hz is refused on 9 frames, which then read an
-// octave low. The half period of a voice in the upper range whose second harmonic carries a
-// strong first formant repeats almost as well, and only its weak odd harmonics tell it apart: at
-// 0.03 such voices (250 to 300 Hz, first formant 520 to 560 Hz, bandwidth 45 to 60 Hz) read
-// their half period on up to 58 of 121 frames.
-constexpr double aboveTheRangeShortfall = 0.02;
+// frames that agree pays it twice and is outvoted.
+constexpr double costPerOctaveOfChange = 0.4;
 
 // The strongest peaks of a frame that the path may choose from.
 constexpr std::size_t candidatesPerFrame = 8;
@@ -65,7 +51,7 @@ VoicePeriodPath::VoicePeriodPath(int length_, int lagMin_, int lagMax_)
       upperSpan(span.size(), 0.0f), upperWeightedHead(static_cast<std::size_t>(length), 0.0f)
 {
     const int widestReach = std::max(1, static_cast<int>(std::lround(jitter * measuredTo)));
-    nearProducts.assign(static_cast<std::size_t>(2 * widestReach + 3) * static_cast<std::size_t>(stretches),
+    nearProducts.assign(static_cast<std::size_t>(2 * widestReach + 1) * static_cast<std::size_t>(stretches),
                          0.0f);
     // The analysis window's own Hamming taper.
     constexpr double twoPi = 6.283185307179586;
@@ -139,45 +125,18 @@ double VoicePeriodPath::correlateStretches(const std::vector<float>& signal,
     return static_cast<double>(xy);
 }
 
-// The correlation at a lag where every stretch of the window lines up with its best lag within
-// the jitter around it (from..to), from the stretch products of the lags first..last (stretches
-// apiece, lag by lag; one more on each side where there is one).
-//
-// Each stretch's best lag is read between whole lags, by the parabola through it and its
-// neighbours (kept within from..to). A voice's period is seldom a whole number of samples, so
-// at whole lags each stretch lines up to within half a sample at best, and at 16 kHz half a
-// sample turns a harmonic near 3 kHz by a third of a cycle: the upper formants of a high voice
-// then correlate worse at its period than at a multiple that happens to fall near a whole lag
-// (pulses at 360 Hz: 0.90 at 44.4 samples, 0.99 at twice that), and the multiple would win.
-double VoicePeriodPath::jitterTolerant(const float* products, int from, int to, int first, int last,
-                                       double energy) const
+// The correlation at a lag where every stretch of the window lines up with the best lag within
+// the jitter around it, from the stretch products of the lags around it (stretches apiece,
+// lag by lag from `from`).
+double VoicePeriodPath::jitterTolerant(const float* products, int from, int to, double energy) const
 {
-    // products holds the lags first..last (from - 1..to + 1 where measured); each stretch
-    // lines up at its best lag within from..to, read between whole lags by a parabola.
     double sum = 0.0;
     for (int s = 0; s < stretches; ++s)
     {
-        auto at = [&](int lag) {
-            return products[static_cast<std::size_t>(lag - first) * static_cast<std::size_t>(stretches)
-                            + static_cast<std::size_t>(s)];
-        };
-        int bestLag = from;
-        for (int lag = from + 1; lag <= to; ++lag)
-            if (at(lag) > at(bestLag))
-                bestLag = lag;
-        double best = at(bestLag);
-        if (bestLag > first && bestLag < last)
-        {
-            const double before = at(bestLag - 1), after = at(bestLag + 1);
-            const double curvature = before - 2.0 * best + after;
-            if (curvature < 0.0)
-            {
-                const double offset = std::clamp(0.5 * (before - after) / curvature,
-                                                 static_cast<double>(from - bestLag),
-                                                 static_cast<double>(to - bestLag));
-                best += 0.5 * (after - before) * offset + 0.5 * curvature * offset * offset;
-            }
-        }
+        float best = products[s];
+        for (int near = 1; near <= to - from; ++near)
+            best = std::max(best, products[static_cast<std::size_t>(near) * static_cast<std::size_t>(stretches)
+                                           + static_cast<std::size_t>(s)]);
         sum += best;
     }
     return std::min(sum / energy, 1.0);
@@ -204,26 +163,25 @@ double VoicePeriodPath::repeatHeight(double position)
     const int lag = std::clamp(static_cast<int>(std::lround(position)), measuredFrom, measuredTo);
     const int reach = std::max(1, static_cast<int>(std::lround(jitter * lag)));
     const int from = std::max(lag - reach, measuredFrom), to = std::min(lag + reach, measuredTo);
-    const int first = std::max(from - 1, measuredFrom), last = std::min(to + 1, measuredTo);
     double best =
-        jitterTolerant(stretchProducts.data() + static_cast<std::size_t>(first) * static_cast<std::size_t>(stretches),
-                       from, to, first, last, energies[static_cast<std::size_t>(lag)]);
+        jitterTolerant(stretchProducts.data() + static_cast<std::size_t>(from) * static_cast<std::size_t>(stretches),
+                       from, to, energies[static_cast<std::size_t>(lag)]);
 
     // The other three, measured here at the few lags around the candidate.
     auto measured = [&](const std::vector<float>& signal, const std::vector<float>& head,
                         double energyOfHead, int direction) {
         double energyAtLag = 1.0;
-        for (int near = first; near <= last; ++near)
+        for (int near = from; near <= to; ++near)
         {
             double energy = 0.0;
             correlateStretches(signal, head, energyOfHead, direction * near,
                                nearProducts.data()
-                                   + static_cast<std::size_t>(near - first) * static_cast<std::size_t>(stretches),
+                                   + static_cast<std::size_t>(near - from) * static_cast<std::size_t>(stretches),
                                energy);
             if (near == lag)
                 energyAtLag = energy;
         }
-        return jitterTolerant(nearProducts.data(), from, to, first, last, energyAtLag);
+        return jitterTolerant(nearProducts.data(), from, to, energyAtLag);
     };
     best = std::max(best, measured(upperSpan, upperWeightedHead, upperHeadEnergy, 1));
     best = std::max(best, measured(span, weightedHead, headEnergy, -1));
@@ -250,19 +208,10 @@ void VoicePeriodPath::collectCandidates()
                                          static_cast<double>(lagMax));
         // A peak below the shortest lag counts only as far as it repeats at twice its lag: a
         // voice above the range does, while a strong formant rings at its own short period
-        // only within each of the voice's periods. It stands for a voice above the range only
-        // when it repeats about as well as its double: otherwise it is half the period of a
-        // voice within the range, whose own peak at the double is offered as it is, and the
-        // cost per octave of lag must not decide between the two (the end of the range, where
-        // the half period is offered, pays none).
+        // only within each of the voice's periods.
         double height = repeatHeight(lag + offset);
         if (lag + offset < lagMin)
-        {
-            const double twice = repeatHeight(2.0 * (lag + offset));
-            if (height < twice - aboveTheRangeShortfall)
-                continue;
-            height = std::min(height, twice);
-        }
+            height = std::min(height, repeatHeight(2.0 * (lag + offset)));
         const double strength = height - costPerOctaveOfLag * std::log2(period / lagMin);
         auto same = std::find_if(candidates.begin() + static_cast<long>(first), candidates.end(),
                                  [&](const Candidate& c) { return c.period == period; });

@@ -20,9 +20,7 @@ namespace qarv::zoxt
 // difference (which weighs the upper harmonics), each with the window one lag later and one lag
 // earlier (see repeatHeight). A voice above the range peaks just below the shortest lag, one at
 // the bottom of the range may peak just beyond the longest; so the correlation is measured a
-// little beyond both ends, and a peak found there is offered at the end it lies beyond (below
-// the shortest lag only when it repeats about as well as its double, which is otherwise the
-// period of a voice within the range).
+// little beyond both ends, and a peak found there is offered at the end it lies beyond.
 //
 // A period repeats at each of its multiples, so every frame offers the octaves of one period
 // too. A candidate's strength is its peak's height less a small cost per octave of lag: of two
@@ -60,8 +58,7 @@ private:
     void correlate(const std::vector<float>& y, long start);
     double correlateStretches(const std::vector<float>& signal, const std::vector<float>& head,
                               double energyOfHead, int lag, float* products, double& energy) const;
-    double jitterTolerant(const float* products, int from, int to, int first, int last,
-                          double energy) const;
+    double jitterTolerant(const float* products, int from, int to, double energy) const;
     double repeatHeight(double position);
     void collectCandidates();
 
