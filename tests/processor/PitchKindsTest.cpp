@@ -1,8 +1,12 @@
-// The pitch of the recording analysis over seven kinds of voice, each held against the plain
-// choice of every frame's best whole-lag correlation on the same material: per kind the path
-// must read at least as many frames within 5 % of the voice, no more frames more than 20 % off,
-// and at least as many notes within a semitone; and some kinds must reach absolute bars.
+// The pitch of the recording analysis over many kinds of voice, each held against the plain
+// choice of every frame's best whole-lag correlation on the same material. Per recording the
+// path may have no more frames more than 20 % off than the whole-lag choice (plus 1 % of the
+// recording's frames), and the note it makes must be at least as close to the voice's (a
+// semitone counting as none). Per kind it must read at least as many frames within 5 % of the
+// voice, no more frames more than 20 % off, and at least as many notes within a semitone; and
+// some kinds must reach absolute bars. Each recording prints a line, path against whole lag.
 
+#include "Degradations.h"
 #include "RecordingAnalysis.h"
 #include "ReferencePitch.h"
 #include "SyntheticVoice.h"
@@ -41,14 +45,22 @@ struct Row
     PitchCurve truth;
     std::vector<double> changes;
     double tolerance = 0.05; // a frame within this (relative) of the voice reads right
+    // For recorded speech: the reference pitch of each analysis frame (0: none), made by the
+    // tool that made the recording; empty for the rows whose truth is computed here.
+    std::vector<double> referenceTrack = {};
 };
 
 // How a row read: frames judged, frames within 5 %, frames more than 20 % off, whether the
 // sequence's note lies within a semitone of the voice's.
+// The note is the one the analysis makes (the rounded mean octave of the frames loud enough),
+// and its distance the semitones between it and the note the voice's own pitches make (the
+// same rounded mean of the truth). A note within a semitone reads right: the mean also takes in frames that no truth judges (the edges
+// of a leap or a pause), and its rounding may fall either way.
 struct Reading
 {
     int frames = 0, right = 0, gross = 0;
     bool noteRight = false;
+    long note = 0, noteDistance = 0;
     std::string wrongFrames; // the first few, as frame:read/voice
 
     double share() const { return frames > 0 ? static_cast<double>(right) / frames : 1.0; }
@@ -83,6 +95,22 @@ FrameTruth truthOf(const Row& row, const Fseq& fseq)
     return truth;
 }
 
+// Rows with a reference track made beside the recording (tools/festivalspeech): the frames
+// loud enough to make the note where the track has a reference, against it.
+FrameTruth trackOf(const Row& row, const Fseq& fseq)
+{
+    FrameTruth truth;
+    for (size_t j = 0; j < fseq.frames.size(); ++j)
+    {
+        const double hz = j < row.referenceTrack.size() && fseq.frames[j].voicedLevel[0] > 40
+                              ? row.referenceTrack[j]
+                              : 0.0;
+        truth.judged.push_back(hz);
+        truth.forTheNote.push_back(hz);
+    }
+    return truth;
+}
+
 // Spoken rows: the frames loud enough to make the note where the reference finds a clear
 // period, against that period.
 FrameTruth referenceOf(const Row& row, const Fseq& fseq)
@@ -108,7 +136,7 @@ FrameTruth referenceOf(const Row& row, const Fseq& fseq)
 // How the frames of a row read against its truth; the note as the analysis makes it (the mean
 // octave of the frames loud enough), against the same mean of the truth.
 Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const FrameTruth& truth,
-                  double tolerance)
+                  const Row& row)
 {
     Reading reading;
     double loudOctaves = 0.0, truthOctaves = 0.0;
@@ -130,9 +158,9 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
             continue;
         const double error = std::abs(pitches[j] / hz - 1.0);
         ++reading.frames;
-        reading.right += error <= tolerance ? 1 : 0;
+        reading.right += error <= row.tolerance ? 1 : 0;
         reading.gross += error > 0.2 ? 1 : 0;
-        if (error > tolerance && reading.frames - reading.right <= 4)
+        if (error > row.tolerance && reading.frames - reading.right <= 4)
             reading.wrongFrames += " " + std::to_string(j) + ":" + std::to_string(int(pitches[j]))
                                    + "/" + std::to_string(int(hz));
     }
@@ -141,7 +169,9 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
         auto note = [](double octaves) {
             return std::lround(12.0 * (octaves - std::log2(440.0)) + 69.0);
         };
-        reading.noteRight = std::abs(note(loudOctaves / loud) - note(truthOctaves / truthFrames)) <= 1;
+        reading.note = note(loudOctaves / loud);
+        reading.noteDistance = std::labs(reading.note - note(truthOctaves / truthFrames));
+        reading.noteRight = reading.noteDistance <= 1;
     }
     return reading;
 }
@@ -167,15 +197,25 @@ const Formants& vowel(const char* who, const char* name)
     return morvane_test::speakerVowels().front().formants;
 }
 
+std::string rateText(double rate)
+{
+    return " at " + std::to_string(static_cast<int>(rate)) + " Hz";
+}
+
+// A seed of the row's own, the same on every platform.
+unsigned seedOf(const std::string& what)
+{
+    unsigned seed = 2166136261u;
+    for (const char c : what)
+        seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
+    return seed;
+}
+
 // A voice of a steady or moving pitch, `seconds` long, as the row's whole recording.
 Row voiceRow(int kind, const std::string& what, double rate, double seconds, PitchCurve pitch,
              const Formants& formants, VoiceSource source = {}, std::vector<double> changes = {})
 {
-    // A seed of the row's own, the same on every platform.
-    unsigned seed = 2166136261u;
-    for (const char c : what)
-        seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
-    source.seed = seed;
+    source.seed = seedOf(what);
     Row row{kind, what, morvane_test::synthVoice(rate, seconds, pitch, formants, source), rate,
             pitch, std::move(changes)};
     row.changes.push_back(0.0);
@@ -188,7 +228,7 @@ std::vector<Row> syntheticRows(double rate)
 {
     std::vector<Row> rows;
     constexpr double seconds = 0.5;
-    const std::string at = " at " + std::to_string(static_cast<int>(rate)) + " Hz";
+    const std::string at = rateText(rate);
 
     // 1: steady vowels over the whole range, a log grid, with and without vibrato; men's
     // vowels low, women's in the middle, children's high.
@@ -295,11 +335,54 @@ std::vector<Row> spokenRows(double rate)
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*.wav"))
     {
         const auto recording = loadRecording(file);
+        EXPECT_TRUE(recording.readable) << file.getFullPathName();
         if (!recording.readable || recording.sampleRate != rate)
             continue;
         rows.push_back({7, file.getFileName().toStdString(), recording.mono, rate, {}, {}});
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.what < b.what; });
+    return rows;
+}
+
+// Kinds 8 and 9: phrases of Festival's diphone and HTS voices (tools/festivalspeech), each
+// at its own rate, against the frames where two of three published pitch trackers agree within
+// 3 %; and each again with one of three degradations (in turn by the phrase's place in the
+// list), against the same reference.
+std::vector<Row> festivalRows(double rate)
+{
+    std::vector<Row> rows;
+    const auto folder = juce::File(MORVANE_SOURCE_DIR).getChildFile("tests/data/festival");
+    auto files = folder.findChildFiles(juce::File::findFiles, false, "*.wav");
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+    const morvane_test::Degradation degradations[] = {
+        morvane_test::Degradation::pinkNoise, morvane_test::Degradation::telephone,
+        morvane_test::Degradation::clipping};
+    for (int index = 0; index < files.size(); ++index)
+    {
+        const auto& file = files.getReference(index);
+        const auto recording = loadRecording(file);
+        EXPECT_TRUE(recording.readable) << file.getFullPathName();
+        if (!recording.readable || recording.sampleRate != rate)
+            continue;
+        Row row{8, file.getFileName().toStdString() + rateText(rate), recording.mono, rate, {}, {}};
+        juce::StringArray lines;
+        lines.addLines(file.withFileExtension("pitch").loadFileAsString());
+        for (const auto& line : lines)
+        {
+            const auto fields = juce::StringArray::fromTokens(line, " ", "");
+            if (fields.size() == 5)
+                row.referenceTrack.push_back(fields[4].getDoubleValue());
+        }
+        EXPECT_GT(row.referenceTrack.size(), 100u) << row.what << ": no reference track";
+        const auto degradation = degradations[index % 3];
+        Row worse = row;
+        worse.kind = 9;
+        worse.what += std::string(", ") + morvane_test::nameOf(degradation);
+        worse.samples = morvane_test::degraded(row.samples, rate, degradation);
+        rows.push_back(std::move(row));
+        rows.push_back(std::move(worse));
+    }
     return rows;
 }
 
@@ -323,36 +406,54 @@ class PitchKinds : public ::testing::TestWithParam<double>
 
 } // namespace
 
+// Kinds: 1 steady vowels, 2 the first formant on the second harmonic, 3 low voices with a
+// narrow first formant, 4 glides, 5 leaps, 6 just above the range, 7 the spoken phrases,
+// 8 Festival's voices, 9 the same degraded.
 TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
 {
     const double rate = GetParam();
-    constexpr int kinds = 7;
+    constexpr int kinds = 9;
     Tally path[kinds + 1], plain[kinds + 1];
-    std::string shortRows;
+    std::string shortRows, worseRows;
     std::vector<Row> rows = syntheticRows(rate);
-    for (Row& row : spokenRows(rate))
-        rows.push_back(std::move(row));
+    for (auto* more : {spokenRows, festivalRows})
+        for (Row& row : more(rate))
+            rows.push_back(std::move(row));
     for (const Row& row : rows)
     {
         const auto r = static_cast<float>(row.rate);
         const Fseq ours = analyzeRecording(row.samples, r, "Kind");
         const Fseq theirs = analyzeRecording(row.samples, r, "Kind", {}, PitchChoice::bestWholeLag);
         // The voicing and levels, and so the frames judged, do not depend on the pitch choice.
-        const FrameTruth truth = row.kind == 7 ? referenceOf(row, ours) : truthOf(row, ours);
-        const Reading a = readingOf(ours, pitchesOf(ours), truth, row.tolerance);
-        const Reading b = readingOf(theirs, pitchesOf(theirs), truth, row.tolerance);
+        const FrameTruth truth = row.kind == 7                  ? referenceOf(row, ours)
+                                 : !row.referenceTrack.empty() ? trackOf(row, ours)
+                                                               : truthOf(row, ours);
+        const Reading a = readingOf(ours, pitchesOf(ours), truth, row);
+        const Reading b = readingOf(theirs, pitchesOf(theirs), truth, row);
         path[row.kind].add(a);
         plain[row.kind].add(b);
+        const std::string line =
+            "kind " + std::to_string(row.kind) + ", " + row.what + ": path "
+            + std::to_string(a.right) + "/" + std::to_string(a.frames) + " within 5 %, "
+            + std::to_string(a.gross) + " gross, note " + std::to_string(a.note) + " ("
+            + std::to_string(a.noteDistance) + " off); whole lag " + std::to_string(b.right) + "/"
+            + std::to_string(b.frames) + ", " + std::to_string(b.gross) + " gross, note "
+            + std::to_string(b.note) + " (" + std::to_string(b.noteDistance) + " off)";
+        std::printf("%s\n", line.c_str());
         if (a.share() < b.share() || a.gross > b.gross || (b.noteRight && !a.noteRight))
-            shortRows += "\n  kind " + std::to_string(row.kind) + ", " + row.what + ": "
-                         + std::to_string(a.right) + "/" + std::to_string(a.frames) + " right, "
-                         + std::to_string(a.gross) + " gross, note " + (a.noteRight ? "right" : "wrong")
-                         + a.wrongFrames + " (whole lag: " + std::to_string(b.right) + " right, "
-                         + std::to_string(b.gross) + " gross, note "
-                         + (b.noteRight ? "right" : "wrong") + ")";
+            shortRows += "\n  " + line + ";" + a.wrongFrames;
+        if (a.gross > b.gross + 0.01 * a.frames
+            || std::max(a.noteDistance, 1L) > std::max(b.noteDistance, 1L))
+            worseRows += "\n  " + line + ";" + a.wrongFrames;
     }
+    EXPECT_TRUE(worseRows.empty())
+        << "recordings with more frames more than 20 % off than the whole-lag choice (plus 1 % of"
+           " the frames), or a note further from the voice's (frame:read/voice):"
+        << worseRows;
     for (int kind = 1; kind <= kinds; ++kind)
     {
+        // A kind without rows (phrases that failed to load, say) would pass on nothing.
+        EXPECT_GT(path[kind].rows, 0) << "kind " << kind << " has no rows at this rate";
         if (path[kind].rows == 0)
             continue;
         const Tally& a = path[kind];

@@ -351,10 +351,6 @@ TEST(RecordingAnalysis, PitchOverTheHighRange)
     EXPECT_TRUE(failing.empty()) << "fewer than 95 % of the frames within 5 %:" << failing;
 }
 
-// Spoken phrases (tests/data/speech, made by tools/testspeech/make-test-speech.sh) of low,
-// middle and high voices, held against a reference pitch that the test computes itself at the
-// full rate: on the frames that make the note, at most 10 % more than 8 % off, and the note
-// within a semitone of the reference's.
 // A voice that starts and stops out of silence: every frame loud enough to count towards the
 // sequence's note and at least half in the voice reads the voice's pitch, also the first and
 // last ones, whose window (and the stretch after or before it that the period is compared with)
@@ -373,7 +369,7 @@ TEST(RecordingAnalysis, TheEdgesOfAVoiceReadItsPitch)
         {"woman", "i", 247.0}, {"child", "o", 330.0}, {"child", "u", 392.0},
     };
     constexpr double silence = 0.2, seconds = 0.4;
-    std::string failing;
+    std::string failing, unjudged;
     for (const double rate : {16000.0, 22050.0, 44100.0, 48000.0})
         for (const Edge& edge : edges)
             for (const double fade : {0.0, 0.03})
@@ -400,26 +396,43 @@ TEST(RecordingAnalysis, TheEdgesOfAVoiceReadItsPitch)
 
                 const Fseq fseq = analyzeRecording(x, static_cast<float>(rate), "Edges");
                 std::string wrong;
+                int inside = 0, insideJudged = 0;
                 for (size_t j = 0; j < fseq.frames.size(); ++j)
                 {
                     const double from = static_cast<double>(j) / framesPerSecond;
                     const double inVoice = std::min(from + windowSeconds, silence + seconds)
                                            - std::max(from, silence);
-                    if (inVoice >= 0.5 * windowSeconds && fseq.frames[j].voicedLevel[0] > 40
+                    const bool loud = fseq.frames[j].voicedLevel[0] > 40;
+                    if (inVoice >= windowSeconds - 1e-9) // (rounding of the sum above)
+                    {
+                        ++inside;
+                        insideJudged += loud ? 1 : 0;
+                    }
+                    if (inVoice >= 0.5 * windowSeconds && loud
                         && std::abs(fseq.frames[j].pitch / edge.f0 - 1.0) > 0.05)
                         wrong += " " + std::to_string(j) + ":"
                                  + std::to_string(static_cast<int>(fseq.frames[j].pitch));
                 }
+                const std::string name = std::string(edge.who) + " " + edge.vowel + " "
+                                         + std::to_string(static_cast<int>(edge.f0)) + " Hz at "
+                                         + std::to_string(static_cast<int>(rate)) + " Hz, fade "
+                                         + std::to_string(static_cast<int>(fade * 1000.0)) + " ms";
+                // Every frame wholly in the voice is loud enough to be judged (the edges may not
+                // be): a voice whose frames were not judged would pass on nothing.
+                if (inside < 40 || insideJudged < inside)
+                    unjudged += "\n  " + name + ": " + std::to_string(insideJudged) + " of "
+                                + std::to_string(inside) + " frames wholly in the voice judged";
                 if (!wrong.empty())
-                    failing += std::string("\n  ") + edge.who + " " + edge.vowel + " "
-                               + std::to_string(static_cast<int>(edge.f0)) + " Hz at "
-                               + std::to_string(static_cast<int>(rate)) + " Hz, fade "
-                               + std::to_string(static_cast<int>(fade * 1000.0)) + " ms (frame:Hz)"
-                               + wrong;
+                    failing += "\n  " + name + " (frame:Hz)" + wrong;
             }
+    EXPECT_TRUE(unjudged.empty()) << "voices whose frames were not all judged:" << unjudged;
     EXPECT_TRUE(failing.empty()) << "loud frames more than 5 % off:" << failing;
 }
 
+// Spoken phrases (tests/data/speech, made by tools/testspeech/make-test-speech.sh) of low,
+// middle and high voices, held against a reference pitch that the test computes itself at the
+// full rate: on the frames that make the note, at most 10 % more than 8 % off, and the note
+// within a semitone of the reference's.
 TEST(RecordingAnalysis, SpeechFollowsAReferencePitch)
 {
     const char* phrases[] = {"low_where",     "low_uno", "middle_male", "middle_female",
