@@ -1,6 +1,10 @@
 #include "MorvaneProcessor.h"
+#include "ParamTable.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // What the host hears of the parameter values a preset load sets on a host thread.
 //
@@ -34,10 +38,28 @@
 
 namespace
 {
+// The id the framework's VST3 client gives a parameter: the hash of its id text, top bit clear.
+std::uint32_t vst3ParameterId(const char* id)
+{
+    return static_cast<std::uint32_t>(juce::String(id).hashCode()) & 0x7fffffffu;
+}
+
 // How long a host thread waits for the message thread to tell the host. A busy or blocked
 // message thread leaves it to the next block's output changes.
 constexpr int reportWaitMs = 1000;
 } // namespace
+
+// Host thread, inside the host's program change.
+void MorvaneProcessor::reportHostThreadLoad()
+{
+    std::vector<std::pair<std::uint32_t, double>> values;
+    for (const auto& row : qarv::zoxt::paramTable())
+        if (!row.global)
+            if (auto* parameter = parameters.getParameter(row.id))
+                values.emplace_back(vst3ParameterId(row.id), parameter->getValue());
+    hostHandler.tellEdits(values);
+    noteHostThreadLoad();
+}
 
 // Host thread.
 void MorvaneProcessor::noteHostThreadLoad()

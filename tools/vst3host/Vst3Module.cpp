@@ -474,7 +474,8 @@ bool ComponentHandler::lastEdit(Vst::ParamID id, double& value)
     return true;
 }
 
-Controller::Controller(Module& module, Instance& instance, HostApplication& host) : owner(instance)
+Controller::Controller(Module& module, Instance& instance, HostApplication& host)
+    : handler(*new ComponentHandler), owner(instance)
 {
     TUID controllerClass{};
     if (instance.component->getControllerClassId(controllerClass) != kResultTrue
@@ -523,6 +524,7 @@ Controller::~Controller()
         controller->terminate();
         controller->release();
     }
+    handler.release();
 }
 
 void Controller::syncFromComponent()

@@ -248,10 +248,21 @@ private:
 // The host's own thread is the one that creates the handler. A host takes a performEdit that
 // comes on another thread only when its own thread gets to it (it cannot touch its parameters
 // from a foreign thread): those edits also wait in a list until takeEditsFromOtherThreads.
+//
+// It lives on the heap and goes when the last reference goes: the plug-in may hold one past the
+// edit controller's life.
 class ComponentHandler : public HostObject<Steinberg::Vst::IComponentHandler>
 {
 public:
     ComponentHandler();
+
+    Steinberg::uint32 PLUGIN_API release() override
+    {
+        const auto left = HostObject::release();
+        if (left == 0)
+            delete this;
+        return left;
+    }
 
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override
     {
@@ -301,7 +312,7 @@ public:
     std::vector<Steinberg::Vst::ParameterInfo> parameters();
 
     Steinberg::Vst::IEditController* controller = nullptr;
-    ComponentHandler handler;
+    ComponentHandler& handler;
 
 private:
     Instance& owner;
