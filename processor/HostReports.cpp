@@ -52,13 +52,19 @@ constexpr int reportWaitMs = 1000;
 // Host thread, inside the host's program change.
 void MorvaneProcessor::reportHostThreadLoad()
 {
+    tellHostSoundValues();
+    noteHostThreadLoad();
+}
+
+// The calling thread: every value a preset sets, as edits of the plug-in's own.
+void MorvaneProcessor::tellHostSoundValues()
+{
     std::vector<std::pair<std::uint32_t, double>> values;
     for (const auto& row : qarv::zoxt::paramTable())
         if (!row.global)
             if (auto* parameter = parameters.getParameter(row.id))
                 values.emplace_back(vst3ParameterId(row.id), parameter->getValue());
     hostHandler.tellEdits(values);
-    noteHostThreadLoad();
 }
 
 // Host thread.
@@ -114,8 +120,12 @@ void MorvaneProcessor::reportHostThreadLoadBeforeSave()
 void MorvaneProcessor::supersedeHostThreadLoad()
 {
     hostUntoldOfLoad.store(false);
-    if (hostThreadLoadSinceRestore.exchange(false))
-        reportValuesAtNextBlockEnd.store(true);
+    if (!hostThreadLoadSinceRestore.exchange(false))
+        return;
+    reportValuesAtNextBlockEnd.store(true);
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
+        tellHostSoundValues();
 }
 
 // Audio thread, last thing in a block: the framework sends what is reported here with this

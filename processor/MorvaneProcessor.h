@@ -162,6 +162,9 @@ private:
     // through its component handler, before the host's call returns; and has the end of the
     // next block report every value to the edit controller.
     void reportHostThreadLoad();
+    // Tells the host every value a preset sets, through its component handler, on the calling
+    // thread.
+    void tellHostSoundValues();
     void noteHostThreadLoad();
     // Before a state is saved: tells the host any values such a load set that it has not been
     // told yet, on the message thread.

@@ -72,6 +72,14 @@ std::vector<uint8_t> FlagKeepingHost::save()
     return state;
 }
 
+void FlagKeepingHost::restore(const std::vector<uint8_t>& state)
+{
+    check(instance->setState(state), "the component takes the saved state");
+    vst3host::MemoryStream stream(state);
+    controller->controller->setComponentState(&stream);
+    takeCalls();
+}
+
 FlagKeepingHost flagKeepingHost(Host& host)
 {
     FlagKeepingHost hosted;

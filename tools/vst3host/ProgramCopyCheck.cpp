@@ -23,7 +23,8 @@ struct Step
         program, // changes to the program named `name`
         edit,    // sets parameter `name` to `value` (0..1)
         block,   // runs a block
-        read     // reads every parameter, as a generic editor or an automation view does
+        read,    // reads every parameter, as a generic editor or an automation view does
+        restore  // restores a saved state of the program named `name` with Cutoff -51
     };
     Kind kind;
     const char* name = nullptr;
@@ -37,6 +38,10 @@ Step programStep(const char* name)
 Step editStep(const char* id, double value)
 {
     return {Step::edit, id, value};
+}
+Step restoreStep(const char* name)
+{
+    return {Step::restore, name, 0.0};
 }
 constexpr Step blockStep{Step::block};
 constexpr Step readStep{Step::read};
@@ -102,6 +107,8 @@ std::vector<Order> orders()
          {programStep(a), blockStep, programStep(b), readStep}},
         {"program A, then program B at once, then a read",
          {programStep(a), programStep(b), readStep}},
+        {"program, then a saved state restored at once (a session opened)",
+         {programStep(a), restoreStep(b)}},
         {"program A, edits, program B at once",
          {programStep(a), editStep("cutoff", cutoffMinus51), editStep("attack", attackPlus50),
           programStep(b)}},
@@ -115,6 +122,12 @@ struct Expected
     std::vector<std::pair<std::string, double>> edits;
 };
 
+// What a restore step's state holds.
+Expected restoredSound(const char* program)
+{
+    return {program, {{"cutoff", cutoffMinus51}}};
+}
+
 Expected expectedOf(const Order& order)
 {
     Expected expected;
@@ -127,6 +140,8 @@ Expected expectedOf(const Order& order)
         }
         else if (step.kind == Step::edit)
             expected.edits.emplace_back(step.name, step.value);
+        else if (step.kind == Step::restore)
+            expected = restoredSound(step.name);
     }
     if (order.laneId != nullptr)
         expected.edits.emplace_back(order.laneId, order.laneValue);
@@ -166,7 +181,8 @@ Reference referenceFor(Host& host, const Expected& expected, const std::string& 
     return reference;
 }
 
-void run(FlagKeepingHost& hosted, const Order& order, const Step& step, const std::string& label)
+void run(Host& host, FlagKeepingHost& hosted, const Order& order, const Step& step,
+         const std::string& label)
 {
     switch (step.kind)
     {
@@ -188,6 +204,9 @@ void run(FlagKeepingHost& hosted, const Order& order, const Step& step, const st
     case Step::read:
         hosted.readParameters();
         break;
+    case Step::restore:
+        hosted.restore(referenceFor(host, restoredSound(step.name), label).state);
+        break;
     }
 }
 
@@ -201,8 +220,8 @@ void checkOrder(Host& host, const Order& order)
         return;
     hosted.instance->rolling = order.rolling;
     for (const auto& step : order.steps)
-        run(hosted, order, step, label);
-    run(hosted, order, blockStep, label); // the block after, then the save
+        run(host, hosted, order, step, label);
+    run(host, hosted, order, blockStep, label); // the block after, then the save
     const auto saved = hosted.save();
 
     const auto expected = expectedOf(order);
