@@ -169,8 +169,9 @@ private:
     // Before a state is saved: tells the host any values such a load set that it has not been
     // told yet, on the message thread.
     void reportHostThreadLoadBeforeSave();
-    // After a state is restored: the host is not told the load's values before a save, and
-    // the end of the next block reports the restored values when a load came before.
+    // After a state is restored: the host is not told the load's values before a save; when a
+    // load came before, the end of the next block reports the restored values, and a restore
+    // on a host thread tells the host every restored value on that thread.
     void supersedeHostThreadLoad();
     // At the end of every block (audio thread): reports every value when a load asked for it.
     void reportValuesAtBlockEnd();
