@@ -50,6 +50,8 @@ constexpr Step readStep{Step::read};
 constexpr double cutoffMinus51 = 13.0 / 127.0;
 constexpr double attackPlus50 = 114.0 / 127.0;
 constexpr double attackPlus10 = 74.0 / 127.0; // the note still sounds within the check
+// Program A sets the volume to 0.391: an edit the program's own value could overwrite.
+constexpr double volumeEdit = 0.3;
 
 struct Order
 {
@@ -76,25 +78,25 @@ std::vector<Order> orders()
     programThenTen.insert(programThenTen.end(), tenEdits.begin(), tenEdits.end());
 
     return {
-        {"program, then an edit at once", {programStep(a), editStep("cutoff", cutoffMinus51)}},
+        {"program, then an edit at once", {programStep(a), editStep("volume", volumeEdit)}},
         {"program, then an edit after one block",
-         {programStep(a), blockStep, editStep("cutoff", cutoffMinus51)}},
+         {programStep(a), blockStep, editStep("volume", volumeEdit)}},
         {"program, then an edit after two blocks",
-         {programStep(a), blockStep, blockStep, editStep("cutoff", cutoffMinus51)}},
+         {programStep(a), blockStep, blockStep, editStep("volume", volumeEdit)}},
         {"program, a read, then an edit after a block",
-         {programStep(a), readStep, blockStep, editStep("cutoff", cutoffMinus51)}},
+         {programStep(a), readStep, blockStep, editStep("volume", volumeEdit)}},
         {"program, then ten edits at once", programThenTen},
         {"program, then one parameter set twice",
-         {programStep(a), editStep("cutoff", 0.8), editStep("cutoff", cutoffMinus51)}},
+         {programStep(a), editStep("volume", 0.8), editStep("volume", volumeEdit)}},
         {"transport rolling: program, then edits",
-         {blockStep, programStep(a), editStep("cutoff", cutoffMinus51),
+         {blockStep, programStep(a), editStep("volume", volumeEdit),
           editStep("attack", attackPlus10), blockStep},
          true},
         {"automation lane in Play across a program change",
          {blockStep, programStep(a), readStep, blockStep, blockStep},
          false,
-         "cutoff",
-         cutoffMinus51},
+         "volume",
+         volumeEdit},
         {"lane in Manual: program, then an edit",
          {blockStep, programStep(a), editStep("attack", attackPlus10)}},
         {"edits, a block later the program, then a read",
