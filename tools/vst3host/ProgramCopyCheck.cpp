@@ -245,7 +245,11 @@ void checkOrder(Host& host, const Order& order)
     {
         const auto found = savedParams.find(id);
         const std::string now = found == savedParams.end() ? "nothing" : found->second;
-        if (now != value && ++wrongValues <= 4)
+        // Compared as numbers: the state writes a value untouched since a restore as the
+        // restored text, "0.000000" where a set value reads "0.0".
+        const bool same = found != savedParams.end() && !now.empty() && !value.empty()
+                          && std::fabs(std::stod(now) - std::stod(value)) < 1e-6;
+        if (!same && ++wrongValues <= 4)
             check(false, label + ": " + id + " saved as " + now + ", expected " + value);
     }
     check(wrongValues == 0, label + ": " + std::to_string(wrongValues) + " values saved wrong");
