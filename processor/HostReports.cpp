@@ -1,6 +1,10 @@
 #include "MorvaneProcessor.h"
+#include "ParamTable.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // What the host hears of the parameter values a preset load sets on a host thread.
 //
@@ -17,6 +21,17 @@
 // restoring a saved state, whose values they then overwrite. So the load stays on the host's
 // thread, and:
 //
+// - before the host's call returns, the host is told every value the load set, on that same
+//   thread, through its component handler (performEdit, as the plug-in's own edits). A host
+//   that keeps its own copy of each value, and writes its copy into the edit controller when it
+//   next reads the parameters, then holds the program's values before anything reads them;
+//   told later, it would first push its older copy into the edit controller, and so into the
+//   sound. (The framework cannot set the edit controller's own values off the message thread,
+//   so asking the host to re-read them all with restartComponent(kParamValuesChanged) would
+//   hand it the older values; Ardour 7 also deadlocks when asked that inside its program
+//   change.) Some hosts take such edits into the processor only with their next block, after
+//   whatever they do before it: a state restored on a host thread after such a load is told
+//   the same way, so that its values come after the load's;
 // - what the framework holds goes out no sooner than the end of the next block, and by then it
 //   may be older than what the host said since: a value it set after the load through the edit
 //   controller or through that block's input changes (the framework reports neither back), or a
@@ -27,17 +42,46 @@
 //   left the parameter alone, the host's own where it set one since. Whatever the host said
 //   before the block ended is what goes out; only an edit that comes after this report, while
 //   the framework is still sending the block's changes, can meet an older value there, as it
-//   can meet any value the plug-in reports while the host edits;
+//   can meet any value the plug-in reports while the host edits. This also brings the edit
+//   controller up to date in hosts that pass output changes on to it;
 // - before a state is saved, the host is told the values on the message thread, outside its
 //   program change: hosts that keep their own copy of each value, updated only from what the
 //   edit controller reports, then show what the saved state holds.
+//
+// A host that gives its component handler only after connecting the plug-in's two halves is
+// not told at once (the framework passes the handler on only when they connect); the block-end
+// report and the report before a save still reach it.
 
 namespace
 {
+// The id the framework's VST3 client gives a parameter: the hash of its id text, top bit clear.
+std::uint32_t vst3ParameterId(const char* id)
+{
+    return static_cast<std::uint32_t>(juce::String(id).hashCode()) & 0x7fffffffu;
+}
+
 // How long a host thread waits for the message thread to tell the host. A busy or blocked
 // message thread leaves it to the next block's output changes.
 constexpr int reportWaitMs = 1000;
 } // namespace
+
+// Host thread, inside the host's program change.
+void MorvaneProcessor::reportHostThreadLoad()
+{
+    tellHostSoundValues();
+    noteHostThreadLoad();
+}
+
+// The calling thread: every value a preset sets, as edits of the plug-in's own.
+void MorvaneProcessor::tellHostSoundValues()
+{
+    std::vector<std::pair<std::uint32_t, double>> values;
+    for (const auto& row : qarv::zoxt::paramTable())
+        if (!row.global)
+            if (auto* parameter = parameters.getParameter(row.id))
+                values.emplace_back(vst3ParameterId(row.id), parameter->getValue());
+    hostHandler.tellEdits(values);
+}
 
 // Host thread.
 void MorvaneProcessor::noteHostThreadLoad()
@@ -92,8 +136,12 @@ void MorvaneProcessor::reportHostThreadLoadBeforeSave()
 void MorvaneProcessor::supersedeHostThreadLoad()
 {
     hostUntoldOfLoad.store(false);
-    if (hostThreadLoadSinceRestore.exchange(false))
-        reportValuesAtNextBlockEnd.store(true);
+    if (!hostThreadLoadSinceRestore.exchange(false))
+        return;
+    reportValuesAtNextBlockEnd.store(true);
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
+        tellHostSoundValues();
 }
 
 // Audio thread, last thing in a block: the framework sends what is reported here with this

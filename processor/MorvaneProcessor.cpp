@@ -63,16 +63,21 @@ int MorvaneProcessor::getCurrentProgram()
 }
 
 // Host program changes go through the same preset load, so they silence every sounding note.
-// The load runs on the thread the host calls from. Off the message thread the framework holds
-// the preset's parameter values for the next audio block instead of telling the host and the
-// edit controller at once; HostReports.cpp keeps those values from outliving what the host says
-// after the load (an edit, a restored state) and brings the host up to date before it saves.
+// The load runs on the thread the host calls from. Off the message thread the framework tells
+// neither the host nor the edit controller of the values it sets; HostReports.cpp tells the
+// host before this returns, and the edit controller at the end of the next block.
 void MorvaneProcessor::setCurrentProgram(int index)
 {
     loadPreset(index);
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
-        noteHostThreadLoad();
+        reportHostThreadLoad();
+}
+
+// The framework's VST3 client, when the plug-in's two halves connect.
+void MorvaneProcessor::setIComponentHandler(Steinberg::FUnknown* handler)
+{
+    hostHandler.hold(handler);
 }
 
 const juce::String MorvaneProcessor::getProgramName(int index)

@@ -5,6 +5,7 @@
 #include "EditorSnapshot.h"
 #include "Fseq.h"
 #include "GuiNoteEvent.h"
+#include "HostComponentHandler.h"
 #include "LibraryEntry.h"
 #include "LockedString.h"
 #include "PresetLibrary.h"
@@ -27,7 +28,10 @@
 // edit voice, the current sequence, the library and the write side of the hand-offs. JUCE 7's
 // Linux VST3 wrapper may call the state, program and name functions from a host thread while
 // the message thread edits, so everything those entry points touch is guarded by `stateLock`.
-class MorvaneProcessor : public juce::AudioProcessor
+//
+// VST3 client extensions: the host's component handler, through which a program change made on
+// the host's thread tells the host every value before it returns (HostReports.cpp).
+class MorvaneProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions
 {
 public:
     MorvaneProcessor();
@@ -55,6 +59,7 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    void setIComponentHandler(Steinberg::FUnknown* handler) override;
 
     // Hand-offs to the audio thread and editor notification. Message thread (or a host thread
     // inside the state and program functions); each takes `stateLock` for its own writes.
@@ -153,20 +158,28 @@ private:
     // What the host is told of parameter values a preset load set on a host thread
     // (HostReports.cpp).
 
-    // Called after such a load: the framework holds its values for the next block, whose end
-    // replaces them with whatever each parameter holds then.
+    // Called after such a load, on the same thread: tells the host every value the load set,
+    // through its component handler, before the host's call returns; and has the end of the
+    // next block report every value to the edit controller.
+    void reportHostThreadLoad();
+    // Tells the host every value a preset sets, through its component handler, on the calling
+    // thread.
+    void tellHostSoundValues();
     void noteHostThreadLoad();
     // Before a state is saved: tells the host any values such a load set that it has not been
     // told yet, on the message thread.
     void reportHostThreadLoadBeforeSave();
-    // After a state is restored: the host is not told the load's values before a save, and
-    // the end of the next block reports the restored values when a load came before.
+    // After a state is restored: the host is not told the load's values before a save; when a
+    // load came before, the end of the next block reports the restored values, and a restore
+    // on a host thread tells the host every restored value on that thread.
     void supersedeHostThreadLoad();
     // At the end of every block (audio thread): reports every value when a load asked for it.
     void reportValuesAtBlockEnd();
     // Every parameter reports its current value to the host again.
     void reportParameterValues();
 
+    // The VST3 host's component handler (empty elsewhere).
+    qarv::zoxt::HostComponentHandler hostHandler;
     // A host-thread load's values the host has not been told of yet.
     std::atomic<bool> hostUntoldOfLoad{false};
     // A host-thread load since the last restore.

@@ -386,6 +386,7 @@ bool Instance::start(double sampleRate, int maxBlock)
     setup.symbolicSampleSize = Vst::kSample32;
     setup.maxSamplesPerBlock = maxBlock;
     setup.sampleRate = sampleRate;
+    rate = sampleRate;
     if (processor->setupProcessing(setup) != kResultOk)
         return false;
     if (component->setActive(true) != kResultOk)
@@ -430,6 +431,15 @@ bool Instance::process(std::vector<std::vector<float>>& channels, int numSamples
     data.inputEvents = events;
     data.inputParameterChanges = changes;
     data.outputParameterChanges = outputChanges;
+    Vst::ProcessContext context{};
+    if (rolling)
+    {
+        context.state = Vst::ProcessContext::kPlaying;
+        context.sampleRate = rate;
+        context.projectTimeSamples = playedSamples;
+        data.processContext = &context;
+    }
+    playedSamples += numSamples;
     return processor->process(data) == kResultOk;
 }
 
@@ -453,9 +463,23 @@ tresult PLUGIN_API ComponentHandler::performEdit(Vst::ParamID id, Vst::ParamValu
 {
     const std::lock_guard<std::mutex> hold(lock);
     edits[id] = value;
+    calls.push_back(Call{false, id, value, 0});
     if (std::this_thread::get_id() != hostThread)
         foreignEdits.emplace_back(id, value);
     return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    calls.push_back(Call{true, 0, 0.0, flags});
+    return kResultOk;
+}
+
+std::vector<ComponentHandler::Call> ComponentHandler::takeCalls()
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    return std::exchange(calls, {});
 }
 
 std::vector<std::pair<Vst::ParamID, double>> ComponentHandler::takeEditsFromOtherThreads()
@@ -474,7 +498,8 @@ bool ComponentHandler::lastEdit(Vst::ParamID id, double& value)
     return true;
 }
 
-Controller::Controller(Module& module, Instance& instance, HostApplication& host) : owner(instance)
+Controller::Controller(Module& module, Instance& instance, HostApplication& host)
+    : handler(*new ComponentHandler), owner(instance)
 {
     TUID controllerClass{};
     if (instance.component->getControllerClassId(controllerClass) != kResultTrue
@@ -523,6 +548,7 @@ Controller::~Controller()
         controller->terminate();
         controller->release();
     }
+    handler.release();
 }
 
 void Controller::syncFromComponent()

@@ -13,6 +13,7 @@
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <atomic>
@@ -235,10 +236,14 @@ public:
 
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    // Blocks tell the plug-in that the transport rolls (otherwise they carry no context).
+    bool rolling = false;
 
 private:
     bool active = false;
     int outputChannels = 2;
+    double rate = 48000.0;
+    Steinberg::int64 playedSamples = 0;
 };
 
 // The host's side of the edit controller: remembers the last value the plug-in reported for
@@ -248,10 +253,21 @@ private:
 // The host's own thread is the one that creates the handler. A host takes a performEdit that
 // comes on another thread only when its own thread gets to it (it cannot touch its parameters
 // from a foreign thread): those edits also wait in a list until takeEditsFromOtherThreads.
+//
+// It lives on the heap and goes when the last reference goes: the plug-in may hold one past the
+// edit controller's life.
 class ComponentHandler : public HostObject<Steinberg::Vst::IComponentHandler>
 {
 public:
     ComponentHandler();
+
+    Steinberg::uint32 PLUGIN_API release() override
+    {
+        const auto left = HostObject::release();
+        if (left == 0)
+            delete this;
+        return left;
+    }
 
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override
     {
@@ -263,10 +279,7 @@ public:
     {
         return Steinberg::kResultOk;
     }
-    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override
-    {
-        return Steinberg::kResultOk;
-    }
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 
     // The last value performEdit gave for id, when it gave one.
     bool lastEdit(Steinberg::Vst::ParamID id, double& value);
@@ -274,8 +287,21 @@ public:
     // The edits made on threads other than the host's since the last call, in their order.
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> takeEditsFromOtherThreads();
 
+    // One call the plug-in made: a performEdit (id, value) or a restartComponent (flags).
+    struct Call
+    {
+        bool isRestart = false;
+        Steinberg::Vst::ParamID id = 0;
+        double value = 0.0;
+        Steinberg::int32 flags = 0;
+    };
+    // Every performEdit and restartComponent since the last call, in their order, whatever
+    // thread they came on.
+    std::vector<Call> takeCalls();
+
 private:
     std::mutex lock;
+    std::vector<Call> calls;
     std::map<Steinberg::Vst::ParamID, double> edits;
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> foreignEdits;
     const std::thread::id hostThread;
@@ -301,7 +327,7 @@ public:
     std::vector<Steinberg::Vst::ParameterInfo> parameters();
 
     Steinberg::Vst::IEditController* controller = nullptr;
-    ComponentHandler handler;
+    ComponentHandler& handler;
 
 private:
     Instance& owner;

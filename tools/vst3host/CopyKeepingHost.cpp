@@ -1,0 +1,64 @@
+#include "CopyKeepingHost.h"
+
+namespace hostcheck
+{
+
+void CopyKeepingHost::setThroughController(Vst::ParamID id, double value)
+{
+    copy[id] = value;
+    controller->controller->setParamNormalized(id, value);
+}
+
+void CopyKeepingHost::setThroughNextBlock(Vst::ParamID id, double value)
+{
+    copy[id] = value;
+    toSend[id] = value;
+}
+
+void CopyKeepingHost::takeInEditsFromOtherThreads()
+{
+    for (const auto& [id, value] : controller->handler.takeEditsFromOtherThreads())
+        setThroughNextBlock(id, value);
+}
+
+void CopyKeepingHost::block(EventList* events, Recording* played)
+{
+    takeInEditsFromOtherThreads();
+    std::vector<std::vector<float>> channels;
+    ParameterChanges out;
+    processSending(*instance, toSend, events, channels, out);
+    for (const auto& queue : out.queues)
+        copy[queue->id] = queue->value;
+    if (played != nullptr)
+    {
+        played->left.insert(played->left.end(), channels[0].begin(), channels[0].end());
+        played->right.insert(played->right.end(), channels[1].begin(), channels[1].end());
+    }
+}
+
+void CopyKeepingHost::readParameters()
+{
+    for (const auto& [id, value] : copy)
+        if (shown(id) != value)
+            controller->controller->setParamNormalized(id, value);
+}
+
+std::vector<uint8_t> CopyKeepingHost::save()
+{
+    readParameters();
+    auto state = instance->getState();
+    takeInEditsFromOtherThreads();
+    return state;
+}
+
+CopyKeepingHost copyKeepingHost(Host& host)
+{
+    CopyKeepingHost hosted;
+    setUpControlledInstance(host, hosted);
+    if (hosted.isValid())
+        for (const auto& info : hosted.parameters)
+            hosted.copy[info.id] = hosted.shown(info.id);
+    return hosted;
+}
+
+} // namespace hostcheck
