@@ -6,23 +6,11 @@
 # the saved plug-in state holds. Ardour is a tool for trying this; no test depends on it.
 #
 #   tools/ardour/edit-after-preset.sh PATH/TO/Morvane.vst3 [RUNS]
-#
-# The bundle is installed into a scratch home's ~/.vst3, so the user's own Ardour set-up is not
-# touched.
 set -euo pipefail
 bundle=$(cd "${1:?usage: edit-after-preset.sh PATH/TO/Morvane.vst3 [RUNS]}" && pwd)
 runs=${2:-1}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home MORVANE_PRESET_DIR=$work/presets
-mkdir -p "$HOME/.vst3" "$MORVANE_PRESET_DIR"
-cp -r "$bundle" "$HOME/.vst3/"
-# Ardour's plug-in index keeps the module's time in whole seconds and rescans a module newer
-# than that; an older module time keeps the index valid.
-find "$HOME/.vst3/Morvane.vst3" -exec touch -d '2 minutes ago' {} +
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q \
-    "$HOME/.vst3/Morvane.vst3"
+source "$here/scratch-home.sh" "$bundle"
 
 ardour7-lua "$here/edit-after-preset.lua" "$work/sessions" "$runs" 2>&1 | grep '^RESULT'
 

@@ -30,10 +30,7 @@ void CopyKeepingHost::block(EventList* events, Recording* played)
     for (const auto& queue : out.queues)
         copy[queue->id] = queue->value;
     if (played != nullptr)
-    {
-        played->left.insert(played->left.end(), channels[0].begin(), channels[0].end());
-        played->right.insert(played->right.end(), channels[1].begin(), channels[1].end());
-    }
+        played->append(channels);
 }
 
 void CopyKeepingHost::readParameters()

@@ -58,10 +58,7 @@ void FlagKeepingHost::block(EventList* events, Recording* played)
             flagged[queue->id] = true;
         }
     if (played != nullptr)
-    {
-        played->left.insert(played->left.end(), channels[0].begin(), channels[0].end());
-        played->right.insert(played->right.end(), channels[1].begin(), channels[1].end());
-    }
+        played->append(channels);
 }
 
 std::vector<uint8_t> FlagKeepingHost::save()

@@ -76,10 +76,15 @@ void renderBlocks(Instance& instance, int numBlocks, Recording& out,
         if (perBlock)
             perBlock(b, events, changes);
         check(instance.process(channels, blockSize, &events, &changes), "process returns ok");
-        out.left.insert(out.left.end(), channels[0].begin(), channels[0].end());
-        if (channels.size() > 1)
-            out.right.insert(out.right.end(), channels[1].begin(), channels[1].end());
+        out.append(channels);
     }
+}
+
+void Recording::append(const std::vector<std::vector<float>>& channels)
+{
+    left.insert(left.end(), channels[0].begin(), channels[0].end());
+    if (channels.size() > 1)
+        right.insert(right.end(), channels[1].begin(), channels[1].end());
 }
 
 // Frequency from the positive-going zero crossings over [from, to), interpolated between

@@ -49,6 +49,9 @@ std::unique_ptr<Instance> startedInstance(Host& host, Vst::SpeakerArrangement ar
 struct Recording
 {
     std::vector<float> left, right;
+
+    // Appends one rendered block (a mono block goes to the left channel only).
+    void append(const std::vector<std::vector<float>>& channels);
 };
 
 // Renders blocks and appends them to out; perBlock fills each block's events and changes.
