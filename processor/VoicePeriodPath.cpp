@@ -64,6 +64,15 @@ constexpr double upperRepeatShortfall = 0.08;
 // otherwise count jitter against the shorter period.
 constexpr double upperStretch = 0.25;
 constexpr double upperJitter = 0.01;
+
+// The lift by the upper band: each of a frame's candidates is measured with this many lags of
+// reach each way, the same for every lag, so that short and long candidates are measured with
+// the same freedom and the frame's floor (the least any of them scores) is fair to all of them.
+constexpr int liftReach = 2;
+
+// How much of the way from a candidate's height to its upper band's repeat (above the frame's
+// floor) the candidate is lifted.
+constexpr double liftShare = 0.7;
 } // namespace
 
 VoicePeriodPath::VoicePeriodPath(int length_, int lagMin_, int lagMax_)
@@ -221,22 +230,35 @@ void VoicePeriodPath::refinePeak(int lag, double& position, double& height) cons
         height = 1.0 / height;
 }
 
+// The cost of a period's octaves of lag above the shortest.
+double VoicePeriodPath::lagCost(double period) const
+{
+    return costPerOctaveOfLag * std::log2(period / lagMin);
+}
+
 // What the path gains by taking a candidate: how well the frame repeats after its period, less
 // the cost of its octaves of lag above the shortest.
 double VoicePeriodPath::candidateStrength(double height, double period) const
 {
-    return height - costPerOctaveOfLag * std::log2(period / lagMin);
+    return height - lagCost(period);
+}
+
+// The reach around a period within which the referee lets the upper band find its best lag:
+// the jitter, relative to the period, and at least one lag.
+int VoicePeriodPath::jitterReach(double period)
+{
+    const int lag = static_cast<int>(std::lround(period));
+    return std::max(1, static_cast<int>(std::lround(upperJitter * lag)));
 }
 
 // How well the frame's upper band repeats after a period: the tapered third difference against
-// itself one period later, stretch by stretch each at its best lag within the jitter, over its
+// itself one period later, stretch by stretch each at its best lag within `reach` lags, over its
 // energy and divided by the taper's own autocorrelation like the main correlation.
-double VoicePeriodPath::upperBandRepeat(double period) const
+double VoicePeriodPath::upperBandRepeat(double period, int reach) const
 {
     if (!(upperEnergy > 1e-20))
         return 0.0;
     const int lag = static_cast<int>(std::lround(period));
-    const int reach = std::max(1, static_cast<int>(std::lround(upperJitter * lag)));
     const int stretch = std::max(2, static_cast<int>(std::lround(upperStretch * lagMin)));
     const float* u = upperWindow.data();
     double sum = 0.0;
@@ -259,6 +281,38 @@ double VoicePeriodPath::upperBandRepeat(double period) const
            / std::max(taperCorrelation[static_cast<std::size_t>(clampedLag)], 1e-6);
 }
 
+// Lifts each candidate of the frame (from `first` on) towards how well the upper band repeats
+// after it. A voice's period repeats across the whole spectrum; the ringing of a formant (two
+// cycles of the first formant under a creaky voice, say) repeats only around the formant's own
+// frequency, and can peak as high as the period in the full band but not in the upper band. The
+// upper band's repeat is taken above the frame's floor: the least it scores among the frame's
+// candidates, what it scores at a lag it does not repeat at. A candidate is only ever lifted,
+// never lowered: noise, reverberation and a telephone band spoil the upper band of a true
+// period too, and lowering candidates on it was measured to break such speech.
+void VoicePeriodPath::liftByUpperBand(std::size_t first)
+{
+    const std::size_t count = candidates.size() - first;
+    if (count == 0)
+        return;
+    liftRepeats.resize(count);
+    double floorRepeat = 1.0;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        liftRepeats[k] = upperBandRepeat(candidates[first + k].measuredAt, liftReach);
+        floorRepeat = std::min(floorRepeat, liftRepeats[k]);
+    }
+    floorRepeat = std::max(0.0, floorRepeat);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        Candidate& candidate = candidates[first + k];
+        const double aboveFloor =
+            (std::min(liftRepeats[k], 1.0) - floorRepeat) / std::max(1e-6, 1.0 - floorRepeat);
+        const double height = candidate.strength + lagCost(candidate.period);
+        candidate.strength = candidateStrength(
+            height + liftShare * std::max(0.0, aboveFloor - height), candidate.period);
+    }
+}
+
 // Between two candidates of the frame (from `first` on) where one is a whole multiple of the
 // other: if the upper band repeats after the shorter period clearly and about as well as after
 // the longer, the longer is worth no more than the shorter as though it lay at the longer's
@@ -274,7 +328,10 @@ void VoicePeriodPath::refereeMultiples(std::size_t first)
         refereedStrengths[k] = candidates[first + k].strength;
     auto upperRepeatOf = [&](std::size_t k) {
         if (std::isnan(upperRepeats[k]))
-            upperRepeats[k] = upperBandRepeat(candidates[first + k].period);
+        {
+            const double period = candidates[first + k].period;
+            upperRepeats[k] = upperBandRepeat(period, jitterReach(period));
+        }
         return upperRepeats[k];
     };
 
@@ -305,13 +362,13 @@ void VoicePeriodPath::refereeMultiples(std::size_t first)
 }
 
 // Adds a candidate to the frame's (from `first` on); a period offered twice (two peaks beyond
-// an end of the range) keeps the higher strength.
-void VoicePeriodPath::offer(double period, double strength, std::size_t first)
+// an end of the range) keeps the higher strength and where it was first measured.
+void VoicePeriodPath::offer(double period, double strength, double measuredAt, std::size_t first)
 {
     auto same = std::find_if(candidates.begin() + static_cast<long>(first), candidates.end(),
                              [&](const Candidate& c) { return c.period == period; });
     if (same == candidates.end())
-        candidates.push_back({period, strength});
+        candidates.push_back({period, strength, measuredAt});
     else
         same->strength = std::max(same->strength, strength);
 }
@@ -338,8 +395,12 @@ void VoicePeriodPath::collectCandidates()
         }
         const double period =
             std::clamp(position, static_cast<double>(lagMin), static_cast<double>(lagMax));
-        offer(period, candidateStrength(height, period), first);
+        // The upper band is measured where the peak lies, below the shortest lag too; beyond the
+        // longest, at the longest lag, where it is offered.
+        const double measuredAt = std::max(std::min(position, static_cast<double>(lagMax)), 2.0);
+        offer(period, candidateStrength(height, period), measuredAt, first);
     }
+    liftByUpperBand(first);
     refereeMultiples(first);
     if (candidates.size() - first > candidatesPerFrame)
     {
@@ -359,7 +420,7 @@ void VoicePeriodPath::collectCandidates()
             if (correlation[static_cast<std::size_t>(lag)]
                 > correlation[static_cast<std::size_t>(best)])
                 best = lag;
-        candidates.push_back({static_cast<double>(best), 0.0});
+        candidates.push_back({static_cast<double>(best), 0.0, static_cast<double>(best)});
     }
 }
 

@@ -29,6 +29,14 @@ namespace qarv::zoxt
 // upper band repeats clearly after the shorter period, and about as well as after the longer,
 // the longer is worth no more than the shorter.
 //
+// Before the referee, every candidate is lifted towards how well the upper band repeats after
+// it, measured where its peak lies, above the least the upper band scores among the frame's
+// candidates. A voice's period repeats across the whole spectrum, a formant's ringing only
+// around its own frequency: where a creaky voice's periods differ, two cycles of the first
+// formant's ringing can peak as high in the full band as the voice's long period, but only the
+// period repeats in the upper band. The lift only raises a candidate, never lowers one, as
+// noise, reverberation or a telephone band spoil the upper band of a true period as well.
+//
 // The path takes one candidate in every voiced frame and maximises the sum of their strengths
 // less a cost for each change of period in proportion to its size in octaves (Viterbi over the
 // whole recording). Across unvoiced frames a change costs less the longer the pause.
@@ -50,18 +58,22 @@ public:
 private:
     struct Candidate
     {
-        double period = 0.0;   // between whole lags, lagMin..lagMax
-        double strength = 0.0; // what the path gains by taking it (candidateStrength)
+        double period = 0.0;     // between whole lags, lagMin..lagMax
+        double strength = 0.0;   // what the path gains by taking it (candidateStrength)
+        double measuredAt = 0.0; // the lag its peak was found at, within 2..lagMax
     };
 
     void taperFrame(const std::vector<float>& y, long start);
     void correlate();
     double interpolated(double lag) const;
     void refinePeak(int lag, double& position, double& height) const;
+    double lagCost(double period) const;
     double candidateStrength(double height, double period) const;
-    double upperBandRepeat(double period) const;
+    static int jitterReach(double period);
+    double upperBandRepeat(double period, int reach) const;
+    void liftByUpperBand(std::size_t first);
     void refereeMultiples(std::size_t first);
-    void offer(double period, double strength, std::size_t first);
+    void offer(double period, double strength, double measuredAt, std::size_t first);
     void collectCandidates();
 
     int length, lagMin, lagMax;
@@ -74,8 +86,8 @@ private:
     double upperEnergy = 0.0;             // of upperWindow
     std::vector<double> correlation;      // of window, by lag, divided by taperCorrelation
 
-    // Work space of the referee, per candidate of the current frame.
-    std::vector<double> upperRepeats, refereedStrengths;
+    // Work space of the lift and the referee, per candidate of the current frame.
+    std::vector<double> liftRepeats, upperRepeats, refereedStrengths;
 
     // Candidates of every frame, frame after frame; an unvoiced frame has none.
     std::vector<Candidate> candidates;
