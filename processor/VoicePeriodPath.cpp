@@ -29,6 +29,13 @@ constexpr double costPerOctaveOfLag = 0.025;
 // (an accent rising an octave for a tenth of a second or two) pays its two changes.
 constexpr double costPerOctaveOfChange = 0.13;
 
+// What the path pays besides for a leap, a change of more than half an octave (an octave, a
+// fifth, a third of the period), scaled across unvoiced frames like the cost per octave. A wrong
+// octave or a formant's ringing held for two or three frames is then not worth its two leaps,
+// while a real leap or a real excursion lasts long enough to pay for them.
+constexpr double leapFromOctaves = 0.5;
+constexpr double costOfLeap = 0.2;
+
 // Peaks lower than this are noise, not a period.
 constexpr double minimumHeight = 0.2;
 
@@ -58,6 +65,11 @@ constexpr double multipleTolerance = 0.02;
 constexpr double upperRepeatNeeded = 0.85;
 constexpr double upperRepeatShortfall = 0.08;
 
+// Where the referee caps a multiple, it caps it this far below its divisor (beside the lag cost
+// of the octaves between them): a confirmed multiple is then clearly the weaker, so that the path
+// follows a short, clear excursion to the shorter period instead of holding the multiple.
+constexpr double refereeMargin = 0.05;
+
 // The upper band is compared in stretches of this part of the shortest lag, each at its best
 // lag within this jitter (relative to the period, at least one lag) around the candidate's: the
 // upper harmonics drift out of step first where successive periods differ a little, and would
@@ -73,6 +85,17 @@ constexpr int liftReach = 2;
 // How much of the way from a candidate's height to its upper band's repeat (above the frame's
 // floor) the candidate is lifted.
 constexpr double liftShare = 0.7;
+
+// The period the path reports is measured again over this many of the candidate's own periods:
+// the frame's window holds 2.25 of the longest periods, which for a high voice averages many of
+// its periods and lags behind a glide; a few of the voice's own periods follow it.
+constexpr double periodsInFineWindow = 5.0;
+
+// The fine period is looked for at the whole lags this far beyond the candidate's period each
+// way, and kept only within this part of the candidate's period: further off, the short window
+// has found another peak, not the candidate's.
+constexpr int fineReach = 2;
+constexpr double fineTolerance = 0.03;
 } // namespace
 
 VoicePeriodPath::VoicePeriodPath(int length_, int lagMin_, int lagMax_)
@@ -316,8 +339,8 @@ void VoicePeriodPath::liftByUpperBand(std::size_t first)
 // Between two candidates of the frame (from `first` on) where one is a whole multiple of the
 // other: if the upper band repeats after the shorter period clearly and about as well as after
 // the longer, the longer is worth no more than the shorter as though it lay at the longer's
-// lag. Otherwise (the shorter is a formant's ringing, or the voice's own period is the longer)
-// both keep their strengths. Every cap is judged on the strengths as collected.
+// lag, less a margin. Otherwise (the shorter is a formant's ringing, or the voice's own period is
+// the longer) both keep their strengths. Every cap is judged on the strengths as collected.
 void VoicePeriodPath::refereeMultiples(std::size_t first)
 {
     const std::size_t count = candidates.size() - first;
@@ -354,7 +377,7 @@ void VoicePeriodPath::refereeMultiples(std::size_t first)
                 continue;
             refereedStrengths[l] =
                 std::min(refereedStrengths[l],
-                         shorter.strength
+                         shorter.strength - refereeMargin
                              - costPerOctaveOfLag * std::log2(longer.period / shorter.period));
         }
     for (std::size_t k = 0; k < count; ++k)
@@ -424,11 +447,88 @@ void VoicePeriodPath::collectCandidates()
     }
 }
 
+// The Hann weights of the short window, `samples` long.
+void VoicePeriodPath::weighFineWindow(int samples)
+{
+    fineWeights.resize(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        fineWeights[static_cast<std::size_t>(i)] =
+            0.5 - 0.5 * std::cos(2.0 * pi * (i + 0.5) / samples);
+}
+
+// How well y repeats after a whole lag over the short window: its samples under the weights
+// against the same number one lag later, the pair centred on `centre`, normalised by the
+// energies of both (samples outside y count as 0).
+double VoicePeriodPath::shortWindowCorrelation(const std::vector<float>& y, long centre,
+                                               int lag) const
+{
+    const long available = static_cast<long>(y.size());
+    auto sample = [&](long index) {
+        return index >= 0 && index < available
+                   ? static_cast<double>(y[static_cast<std::size_t>(index)])
+                   : 0.0;
+    };
+    const int samples = static_cast<int>(fineWeights.size());
+    const long first = centre - (samples + lag) / 2;
+    double cross = 0.0, energyFirst = 0.0, energySecond = 0.0;
+    for (int i = 0; i < samples; ++i)
+    {
+        const double weight = fineWeights[static_cast<std::size_t>(i)];
+        const double a = sample(first + i), b = sample(first + i + lag);
+        cross += weight * a * b;
+        energyFirst += weight * a * a;
+        energySecond += weight * b * b;
+    }
+    return cross / std::sqrt(energyFirst * energySecond + 1e-30);
+}
+
+// A candidate's period measured again over a few of its own periods, centred on the frame: the
+// best whole lag near it, read between lags by a parabola. The candidate's own period where the
+// short window finds no peak near it (the best lag at either end of those searched, or the peak
+// too far off), and for a candidate at an end of the range (a peak beyond it, offered there).
+double VoicePeriodPath::finePeriod(const std::vector<float>& y, long start, double period)
+{
+    if (period <= lagMin + 1e-9 || period >= lagMax - 1e-9)
+        return period;
+    // The window is at most the frame's own less one period, what the frame holds of both.
+    const int samples = std::min(static_cast<int>(std::lround(periodsInFineWindow * period)),
+                                 windowLength - static_cast<int>(std::ceil(period)));
+    weighFineWindow(samples);
+    const long centre = start + length / 2;
+    const int from = std::max(lagMin, static_cast<int>(std::floor(period)) - fineReach);
+    const int to = std::min(lagMax, static_cast<int>(std::ceil(period)) + fineReach);
+    fineCorrelations.resize(static_cast<std::size_t>(to - from + 1));
+    int best = from;
+    double bestValue = -2.0; // below any normalised correlation
+    for (int lag = from; lag <= to; ++lag)
+    {
+        const double value = shortWindowCorrelation(y, centre, lag);
+        fineCorrelations[static_cast<std::size_t>(lag - from)] = value;
+        if (value > bestValue)
+        {
+            bestValue = value;
+            best = lag;
+        }
+    }
+    if (best == from || best == to)
+        return period;
+    const auto at = static_cast<std::size_t>(best - from);
+    const double before = fineCorrelations[at - 1], peak = fineCorrelations[at],
+                 after = fineCorrelations[at + 1];
+    const double curvature = before - 2.0 * peak + after;
+    const double offset =
+        curvature < 0.0 ? std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
+    const double fine = best + offset;
+    return std::abs(fine - period) <= fineTolerance * period ? fine : period;
+}
+
 void VoicePeriodPath::addVoicedFrame(const std::vector<float>& y, long start)
 {
     taperFrame(y, start);
     correlate();
     collectCandidates();
+    for (std::size_t k = frameStart.back(); k < candidates.size(); ++k)
+        candidates[k].finePeriod = finePeriod(y, start, candidates[k].period);
     frameStart.push_back(candidates.size());
 }
 
@@ -437,13 +537,20 @@ void VoicePeriodPath::addUnvoicedFrame()
     frameStart.push_back(candidates.size());
 }
 
+// The fixed cost of a leap, scaled like the cost per octave of change (`costOfChange`) across
+// unvoiced frames.
+double VoicePeriodPath::leapCost(double costOfChange)
+{
+    return costOfLeap * costOfChange / costPerOctaveOfChange;
+}
+
 std::vector<double> VoicePeriodPath::periods() const
 {
     // For every candidate of every voiced frame the best score of a path ending there and the
     // candidate it came from, then back from the best end. Between voiced frames with unvoiced
     // ones between them a change costs less the longer the pause (the cost divided by the
     // frames it spans): across a consonant the voice goes on where it was, after a breath it
-    // may start anywhere.
+    // may start anywhere. A leap of more than half an octave pays a fixed cost besides.
     const std::size_t frames = frameStart.size() - 1;
     std::vector<double> out(frames, 0.0);
     const std::size_t count = candidates.size();
@@ -461,6 +568,7 @@ std::vector<double> VoicePeriodPath::periods() const
             continue;
         const double cost =
             previous < frames ? costPerOctaveOfChange / static_cast<double>(j - previous) : 0.0;
+        const double leap = leapCost(cost);
         for (std::size_t k = frameStart[j]; k < frameStart[j + 1]; ++k)
         {
             double best = 0.0;
@@ -469,7 +577,9 @@ std::vector<double> VoicePeriodPath::periods() const
                 best = -1e300;
                 for (std::size_t p = frameStart[previous]; p < frameStart[previous + 1]; ++p)
                 {
-                    const double total = score[p] - cost * std::abs(logPeriod[k] - logPeriod[p]);
+                    const double octaves = std::abs(logPeriod[k] - logPeriod[p]);
+                    const double total =
+                        score[p] - cost * octaves - (octaves > leapFromOctaves ? leap : 0.0);
                     if (total > best)
                     {
                         best = total;
@@ -490,7 +600,7 @@ std::vector<double> VoicePeriodPath::periods() const
     {
         if (frameStart[j + 1] == frameStart[j])
             continue;
-        out[j] = candidates[at].period;
+        out[j] = candidates[at].finePeriod;
         at = from[at];
     }
     return out;

@@ -27,7 +27,8 @@ namespace qarv::zoxt
 // number of times one another, the frame's upper band referees: a voice's upper harmonics
 // repeat after its own period, a formant's ringing at a fraction of the period does not. If the
 // upper band repeats clearly after the shorter period, and about as well as after the longer,
-// the longer is worth no more than the shorter.
+// the longer is worth no more than the shorter, and a margin less: a confirmed multiple is then
+// clearly the weaker, and the path follows a short, clear excursion to the shorter period.
 //
 // Before the referee, every candidate is lifted towards how well the upper band repeats after
 // it, measured where its peak lies, above the least the upper band scores among the frame's
@@ -39,7 +40,17 @@ namespace qarv::zoxt
 //
 // The path takes one candidate in every voiced frame and maximises the sum of their strengths
 // less a cost for each change of period in proportion to its size in octaves (Viterbi over the
-// whole recording). Across unvoiced frames a change costs less the longer the pause.
+// whole recording). Across unvoiced frames a change costs less the longer the pause. A leap of
+// more than half an octave pays a fixed cost besides, scaled the same way: a wrong octave or a
+// formant's ringing held for two or three frames is not worth two leaps, while a real leap or
+// excursion lasts long enough to pay for them.
+//
+// The path chooses by the frame's window, but reports each chosen candidate's period measured
+// again over about five of its own periods (a Hann-weighted normalised cross-correlation centred
+// on the frame, at the whole lags near the candidate's, read between lags by a parabola), where
+// that finds a peak within a few percent of the candidate. The frame's window holds 2.25 of the
+// longest periods, which for a high voice averages many of its periods and lags behind a glide;
+// a few of the voice's own periods follow it.
 class VoicePeriodPath
 {
 public:
@@ -61,6 +72,7 @@ private:
         double period = 0.0;     // between whole lags, lagMin..lagMax
         double strength = 0.0;   // what the path gains by taking it (candidateStrength)
         double measuredAt = 0.0; // the lag its peak was found at, within 2..lagMax
+        double finePeriod = 0.0; // what the path reports: `period` measured over a short window
     };
 
     void taperFrame(const std::vector<float>& y, long start);
@@ -75,6 +87,10 @@ private:
     void refereeMultiples(std::size_t first);
     void offer(double period, double strength, double measuredAt, std::size_t first);
     void collectCandidates();
+    void weighFineWindow(int samples);
+    double shortWindowCorrelation(const std::vector<float>& y, long centre, int lag) const;
+    double finePeriod(const std::vector<float>& y, long start, double period);
+    static double leapCost(double costOfChange);
 
     int length, lagMin, lagMax;
     int measuredFrom, measuredTo;         // peaks looked for: a little beyond the range's ends
@@ -88,6 +104,9 @@ private:
 
     // Work space of the lift and the referee, per candidate of the current frame.
     std::vector<double> liftRepeats, upperRepeats, refereedStrengths;
+
+    // Work space of the fine period: the short window's weights, its correlation by lag.
+    std::vector<double> fineWeights, fineCorrelations;
 
     // Candidates of every frame, frame after frame; an unvoiced frame has none.
     std::vector<Candidate> candidates;
