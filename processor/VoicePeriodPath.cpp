@@ -96,6 +96,21 @@ constexpr double periodsInFineWindow = 5.0;
 // has found another peak, not the candidate's.
 constexpr int fineReach = 2;
 constexpr double fineTolerance = 0.03;
+
+// The sums of a normalised cross-correlation under a weight.
+struct WeightedSums
+{
+    double cross = 0.0, energyFirst = 0.0, energySecond = 0.0;
+
+    void add(double weight, double a, double b)
+    {
+        cross += weight * a * b;
+        energyFirst += weight * a * a;
+        energySecond += weight * b * b;
+    }
+
+    double normalised() const { return cross / std::sqrt(energyFirst * energySecond + 1e-30); }
+};
 } // namespace
 
 VoicePeriodPath::VoicePeriodPath(int length_, int lagMin_, int lagMax_)
@@ -447,13 +462,17 @@ void VoicePeriodPath::collectCandidates()
     }
 }
 
-// The Hann weights of the short window, `samples` long.
+// The Hann weights of the short window, `samples` long; symmetric, so the second half mirrors
+// the first (half the cosines).
 void VoicePeriodPath::weighFineWindow(int samples)
 {
-    fineWeights.resize(static_cast<std::size_t>(samples));
-    for (int i = 0; i < samples; ++i)
-        fineWeights[static_cast<std::size_t>(i)] =
-            0.5 - 0.5 * std::cos(2.0 * pi * (i + 0.5) / samples);
+    const auto size = static_cast<std::size_t>(samples);
+    fineWeights.resize(size);
+    for (std::size_t i = 0; i < (size + 1) / 2; ++i)
+    {
+        fineWeights[i] = 0.5 - 0.5 * std::cos(2.0 * pi * (static_cast<double>(i) + 0.5) / samples);
+        fineWeights[size - 1 - i] = fineWeights[i];
+    }
 }
 
 // How well y repeats after a whole lag over the short window: its samples under the weights
@@ -470,16 +489,44 @@ double VoicePeriodPath::shortWindowCorrelation(const std::vector<float>& y, long
     };
     const int samples = static_cast<int>(fineWeights.size());
     const long first = centre - (samples + lag) / 2;
-    double cross = 0.0, energyFirst = 0.0, energySecond = 0.0;
+    WeightedSums sums;
     for (int i = 0; i < samples; ++i)
+        sums.add(fineWeights[static_cast<std::size_t>(i)], sample(first + i),
+                 sample(first + i + lag));
+    return sums.normalised();
+}
+
+// The short window's correlation at every whole lag from `from` to `to`, into fineCorrelations.
+// Where both stretches lie within y (all but the first and last frames), two lags are summed in
+// one pass without bounds to check: their sums do not wait on each other.
+void VoicePeriodPath::shortWindowCorrelations(const std::vector<float>& y, long centre, int from,
+                                              int to)
+{
+    const long available = static_cast<long>(y.size());
+    const int samples = static_cast<int>(fineWeights.size());
+    auto firstOf = [&](int lag) { return centre - (samples + lag) / 2; };
+    auto withinY = [&](int lag) {
+        return firstOf(lag) >= 0 && firstOf(lag) + lag + samples <= available;
+    };
+    fineCorrelations.resize(static_cast<std::size_t>(to - from + 1));
+    int lag = from;
+    for (; lag + 1 <= to && withinY(lag) && withinY(lag + 1); lag += 2)
     {
-        const double weight = fineWeights[static_cast<std::size_t>(i)];
-        const double a = sample(first + i), b = sample(first + i + lag);
-        cross += weight * a * b;
-        energyFirst += weight * a * a;
-        energySecond += weight * b * b;
+        const float* a = y.data() + firstOf(lag);
+        const float* b = y.data() + firstOf(lag + 1);
+        WeightedSums sums, nextSums;
+        for (int i = 0; i < samples; ++i)
+        {
+            const double weight = fineWeights[static_cast<std::size_t>(i)];
+            sums.add(weight, a[i], a[i + lag]);
+            nextSums.add(weight, b[i], b[i + lag + 1]);
+        }
+        fineCorrelations[static_cast<std::size_t>(lag - from)] = sums.normalised();
+        fineCorrelations[static_cast<std::size_t>(lag + 1 - from)] = nextSums.normalised();
     }
-    return cross / std::sqrt(energyFirst * energySecond + 1e-30);
+    for (; lag <= to; ++lag)
+        fineCorrelations[static_cast<std::size_t>(lag - from)] =
+            shortWindowCorrelation(y, centre, lag);
 }
 
 // A candidate's period measured again over a few of its own periods, centred on the frame: the
@@ -497,13 +544,12 @@ double VoicePeriodPath::finePeriod(const std::vector<float>& y, long start, doub
     const long centre = start + length / 2;
     const int from = std::max(lagMin, static_cast<int>(std::floor(period)) - fineReach);
     const int to = std::min(lagMax, static_cast<int>(std::ceil(period)) + fineReach);
-    fineCorrelations.resize(static_cast<std::size_t>(to - from + 1));
+    shortWindowCorrelations(y, centre, from, to);
     int best = from;
     double bestValue = -2.0; // below any normalised correlation
     for (int lag = from; lag <= to; ++lag)
     {
-        const double value = shortWindowCorrelation(y, centre, lag);
-        fineCorrelations[static_cast<std::size_t>(lag - from)] = value;
+        const double value = fineCorrelations[static_cast<std::size_t>(lag - from)];
         if (value > bestValue)
         {
             bestValue = value;

@@ -89,6 +89,7 @@ private:
     void collectCandidates();
     void weighFineWindow(int samples);
     double shortWindowCorrelation(const std::vector<float>& y, long centre, int lag) const;
+    void shortWindowCorrelations(const std::vector<float>& y, long centre, int from, int to);
     double finePeriod(const std::vector<float>& y, long start, double period);
     static double leapCost(double costOfChange);
 
