@@ -34,13 +34,17 @@ constexpr double costPerOctaveOfChange = 0.13;
 // octave or a formant's ringing held for two or three frames is then not worth its two leaps,
 // while a real leap or a real excursion lasts long enough to pay for them.
 constexpr double leapFromOctaves = 0.5;
-constexpr double costOfLeap = 0.2;
+constexpr double costOfLeap = 0.3;
 
 // Peaks lower than this are noise, not a period.
 constexpr double minimumHeight = 0.2;
 
 // The strongest peaks of a frame that the path may choose from.
 constexpr std::size_t candidatesPerFrame = 10;
+
+// How many of the previous frame's strongest periods a frame offers again where it has no peak
+// near them (see offerPreviousPeriods).
+constexpr std::size_t periodsCarried = 3;
 
 // How far beyond each end of the range peaks are looked for, relative to that end: a voice a
 // little above the highest pitch peaks just below the shortest lag, the vibrato or jitter of a
@@ -68,7 +72,7 @@ constexpr double upperRepeatShortfall = 0.08;
 // Where the referee caps a multiple, it caps it this far below its divisor (beside the lag cost
 // of the octaves between them): a confirmed multiple is then clearly the weaker, so that the path
 // follows a short, clear excursion to the shorter period instead of holding the multiple.
-constexpr double refereeMargin = 0.05;
+constexpr double refereeMargin = 0.1;
 
 // The upper band is compared in stretches of this part of the shortest lag, each at its best
 // lag within this jitter (relative to the period, at least one lag) around the candidate's: the
@@ -411,6 +415,38 @@ void VoicePeriodPath::offer(double period, double strength, double measuredAt, s
         same->strength = std::max(same->strength, strength);
 }
 
+// Where a voice fades out (or a frame's window runs past its end), the voice's period may no
+// longer make a peak of its own while a formant's ringing still does; with no candidate near its
+// period, the path would have to leap to the ringing for the last frames and pay one leap where
+// a voice that went on would pay two. So a voiced frame that follows a voiced one also offers
+// the previous frame's strongest periods where it has no peak within 3 % of them, at whatever
+// its own correlation is there (at least 0): the path may then hold the voice's period to its
+// end, and leaves it only where another period is worth the leap.
+void VoicePeriodPath::offerPreviousPeriods(std::size_t first)
+{
+    const std::size_t frame = frameStart.size() - 1;
+    if (frame == 0 || frameStart[frame - 1] == frameStart[frame])
+        return;
+    std::vector<std::size_t> previous;
+    for (std::size_t k = frameStart[frame - 1]; k < frameStart[frame]; ++k)
+        previous.push_back(k);
+    std::sort(previous.begin(), previous.end(), [&](std::size_t a, std::size_t b) {
+        return candidates[a].strength > candidates[b].strength;
+    });
+    const std::size_t own = candidates.size();
+    for (std::size_t r = 0; r < std::min(previous.size(), periodsCarried); ++r)
+    {
+        const double period = candidates[previous[r]].period;
+        bool hasPeakNear = false;
+        for (std::size_t k = first; k < own; ++k)
+            hasPeakNear = hasPeakNear || std::abs(candidates[k].period - period) <= 0.03 * period;
+        if (hasPeakNear)
+            continue;
+        const double height = std::clamp(interpolated(period), 0.0, 1.0);
+        offer(period, candidateStrength(height, period), period, first);
+    }
+}
+
 void VoicePeriodPath::collectCandidates()
 {
     const std::size_t first = candidates.size();
@@ -438,6 +474,7 @@ void VoicePeriodPath::collectCandidates()
         const double measuredAt = std::max(std::min(position, static_cast<double>(lagMax)), 2.0);
         offer(period, candidateStrength(height, period), measuredAt, first);
     }
+    offerPreviousPeriods(first);
     liftByUpperBand(first);
     refereeMultiples(first);
     if (candidates.size() - first > candidatesPerFrame)
@@ -573,13 +610,13 @@ void VoicePeriodPath::addVoicedFrame(const std::vector<float>& y, long start)
     taperFrame(y, start);
     correlate();
     collectCandidates();
-    for (std::size_t k = frameStart.back(); k < candidates.size(); ++k)
-        candidates[k].finePeriod = finePeriod(y, start, candidates[k].period);
+    frameSampleStart.push_back(start);
     frameStart.push_back(candidates.size());
 }
 
 void VoicePeriodPath::addUnvoicedFrame()
 {
+    frameSampleStart.push_back(0);
     frameStart.push_back(candidates.size());
 }
 
@@ -590,7 +627,7 @@ double VoicePeriodPath::leapCost(double costOfChange)
     return costOfLeap * costOfChange / costPerOctaveOfChange;
 }
 
-std::vector<double> VoicePeriodPath::periods() const
+std::vector<double> VoicePeriodPath::periods(const std::vector<float>& y)
 {
     // For every candidate of every voiced frame the best score of a path ending there and the
     // candidate it came from, then back from the best end. Between voiced frames with unvoiced
@@ -646,7 +683,8 @@ std::vector<double> VoicePeriodPath::periods() const
     {
         if (frameStart[j + 1] == frameStart[j])
             continue;
-        out[j] = candidates[at].finePeriod;
+        // Only the chosen candidate's period is measured again, over a short window.
+        out[j] = finePeriod(y, frameSampleStart[j], candidates[at].period);
         at = from[at];
     }
     return out;

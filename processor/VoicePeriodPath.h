@@ -43,7 +43,10 @@ namespace qarv::zoxt
 // whole recording). Across unvoiced frames a change costs less the longer the pause. A leap of
 // more than half an octave pays a fixed cost besides, scaled the same way: a wrong octave or a
 // formant's ringing held for two or three frames is not worth two leaps, while a real leap or
-// excursion lasts long enough to pay for them.
+// excursion lasts long enough to pay for them. A frame also offers the previous frame's
+// strongest periods where it has no peak near them, at its own correlation there: where a
+// voice fades out and its period no longer peaks, the path can hold it to the end rather than
+// leap to a formant's ringing for the last frames.
 //
 // The path chooses by the frame's window, but reports each chosen candidate's period measured
 // again over about five of its own periods (a Hann-weighted normalised cross-correlation centred
@@ -63,8 +66,9 @@ public:
     void addUnvoicedFrame();
 
     // The period of every frame added so far, in samples between whole lags (lagMin..lagMax);
-    // 0 for an unvoiced frame.
-    std::vector<double> periods() const;
+    // 0 for an unvoiced frame. `y` is the signal the frames were added from: the chosen
+    // period of each frame is measured again there over a short window.
+    std::vector<double> periods(const std::vector<float>& y);
 
 private:
     struct Candidate
@@ -72,7 +76,6 @@ private:
         double period = 0.0;     // between whole lags, lagMin..lagMax
         double strength = 0.0;   // what the path gains by taking it (candidateStrength)
         double measuredAt = 0.0; // the lag its peak was found at, within 2..lagMax
-        double finePeriod = 0.0; // what the path reports: `period` measured over a short window
     };
 
     void taperFrame(const std::vector<float>& y, long start);
@@ -84,6 +87,7 @@ private:
     static int jitterReach(double period);
     double upperBandRepeat(double period, int reach) const;
     void liftByUpperBand(std::size_t first);
+    void offerPreviousPeriods(std::size_t first);
     void refereeMultiples(std::size_t first);
     void offer(double period, double strength, double measuredAt, std::size_t first);
     void collectCandidates();
@@ -112,6 +116,7 @@ private:
     // Candidates of every frame, frame after frame; an unvoiced frame has none.
     std::vector<Candidate> candidates;
     std::vector<std::size_t> frameStart; // per frame, its first candidate; one more at the end
+    std::vector<long> frameSampleStart;  // per frame, where it starts in the signal
 };
 
 } // namespace qarv::zoxt
