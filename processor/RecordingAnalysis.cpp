@@ -434,7 +434,7 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
     // The pitch of a voiced frame is known once the path through all of them is; an unvoiced
     // frame keeps the pitch of the last voiced one (120 Hz before any).
     const std::vector<double> periods =
-        pitchChoice == PitchChoice::periodPath ? periodPath.periods() : std::vector<double>();
+        pitchChoice == PitchChoice::periodPath ? periodPath.periods(y) : std::vector<double>();
     float rememberedPitch = 120.0f;
     for (size_t j = 0; j < measures.size(); ++j)
     {

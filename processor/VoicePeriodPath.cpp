@@ -2,38 +2,119 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qarv::zoxt
 {
 namespace
 {
+constexpr double pi = 3.141592653589793;
+
+// The window, in periods of the lowest pitch (the longest lag). The normalised correlation
+// compares the window with itself over what overlaps, so the longest lag needs a little more
+// than two periods to be measured over more than one; a longer window blurs a voice that moves
+// fast (an octave excursion, creak whose periods alternate) into its neighbours.
+constexpr double periodsInWindow = 2.25;
+
 // What a candidate loses for each octave its lag lies above the shortest lag: of two peaks
-// that repeat about equally well, the shorter period wins. It must outweigh what a voice gains
-// at a multiple of its period when its periods are not quite equal: pulses that fall on whole
-// samples repeat exactly only every few periods, and a formant below the pitch rings with that
-// pattern (a child's /i/ at 440 Hz sampled at 16 kHz: 0.95 at its period, 0.99 at three). It
-// must stay below what a strong, narrow first formant on the fourth harmonic of a low voice
-// lends to the formant's own period (0.87 there, 1.0 at the voice's).
-constexpr double costPerOctaveOfLag = 0.04;
+// that repeat about equally well, the shorter period wins. It only has to break near ties, as
+// the referee between multiples decides where a multiple of the period repeats clearly better
+// than the period itself; kept this small, the true period of a low voice is not outweighed by
+// the ringing of a strong first formant at a fraction of it.
+constexpr double costPerOctaveOfLag = 0.025;
 
 // What the path pays for a change of period, per octave of the change: a leap has to be backed
-// by the frames after it, while a frame that reads a formant's ringing or a multiple between
-// frames that agree pays it twice and is outvoted.
-constexpr double costPerOctaveOfChange = 0.4;
+// by the frames after it, and a frame that reads a formant's ringing or a multiple between
+// frames that agree pays it twice and is outvoted. Small enough that a short, clear excursion
+// (an accent rising an octave for a tenth of a second or two) pays its two changes.
+constexpr double costPerOctaveOfChange = 0.13;
+
+// What the path pays besides for a leap, a change of more than half an octave (an octave, a
+// fifth, a third of the period), scaled across unvoiced frames like the cost per octave. A wrong
+// octave or a formant's ringing held for two or three frames is then not worth its two leaps,
+// while a real leap or a real excursion lasts long enough to pay for them.
+constexpr double leapFromOctaves = 0.5;
+constexpr double costOfLeap = 0.3;
+
+// Peaks lower than this are noise, not a period.
+constexpr double minimumHeight = 0.2;
 
 // The strongest peaks of a frame that the path may choose from.
-constexpr std::size_t candidatesPerFrame = 8;
+constexpr std::size_t candidatesPerFrame = 10;
 
-// How far beyond each end of the range the correlation is measured, relative to that end: a
-// voice up to a tenth or so above the highest pitch peaks in the first stretch, the vibrato or
-// jitter of a voice at the lowest pitch spreads its peak into the second.
-constexpr double belowTheShortestLag = 0.2;
+// How many of the previous frame's strongest periods a frame offers again where it has no peak
+// near them (see offerPreviousPeriods).
+constexpr std::size_t periodsCarried = 3;
+
+// How far beyond each end of the range peaks are looked for, relative to that end: a voice a
+// little above the highest pitch peaks just below the shortest lag, the vibrato or jitter of a
+// voice at the lowest pitch spreads its peak just beyond the longest. Such a peak is offered at
+// the end it lies beyond.
+constexpr double belowTheShortestLag = 0.1;
 constexpr double aboveTheLongestLag = 0.05;
 
-// How far (relative to a candidate's lag, and at least one lag) each stretch of the window may
-// line up on its own: a voice's periods differ by about this much from one to the next
-// (jitter), and pulses that fall on whole samples of a low rate are up to a sample off.
-constexpr double jitter = 0.01;
+// Lags each side of the windowed sinc that reads the correlation between whole lags.
+constexpr int sincReach = 8;
+
+// The referee between multiples: candidates up to this many times one another are compared.
+constexpr double largestMultiple = 8.0;
+
+// How far from an exact multiple a longer candidate may lie, relative to its period (at least
+// a lag and a half): the voice's periods vary a little within the window.
+constexpr double multipleTolerance = 0.02;
+
+// The upper band must repeat after the shorter period at least this well (a voice's own upper
+// harmonics do; the ringing of a formant between the voice's pulses does not) and at most this
+// much worse than after the longer.
+constexpr double upperRepeatNeeded = 0.85;
+constexpr double upperRepeatShortfall = 0.08;
+
+// Where the referee caps a multiple, it caps it this far below its divisor (beside the lag cost
+// of the octaves between them): a confirmed multiple is then clearly the weaker, so that the path
+// follows a short, clear excursion to the shorter period instead of holding the multiple.
+constexpr double refereeMargin = 0.1;
+
+// The upper band is compared in stretches of this part of the shortest lag, each at its best
+// lag within this jitter (relative to the period, at least one lag) around the candidate's: the
+// upper harmonics drift out of step first where successive periods differ a little, and would
+// otherwise count jitter against the shorter period.
+constexpr double upperStretch = 0.25;
+constexpr double upperJitter = 0.01;
+
+// The lift by the upper band: each of a frame's candidates is measured with this many lags of
+// reach each way, the same for every lag, so that short and long candidates are measured with
+// the same freedom and the frame's floor (the least any of them scores) is fair to all of them.
+constexpr int liftReach = 2;
+
+// How much of the way from a candidate's height to its upper band's repeat (above the frame's
+// floor) the candidate is lifted.
+constexpr double liftShare = 0.7;
+
+// The period the path reports is measured again over this many of the candidate's own periods:
+// the frame's window holds 2.25 of the longest periods, which for a high voice averages many of
+// its periods and lags behind a glide; a few of the voice's own periods follow it.
+constexpr double periodsInFineWindow = 5.0;
+
+// The fine period is looked for at the whole lags this far beyond the candidate's period each
+// way, and kept only within this part of the candidate's period: further off, the short window
+// has found another peak, not the candidate's.
+constexpr int fineReach = 2;
+constexpr double fineTolerance = 0.03;
+
+// The sums of a normalised cross-correlation under a weight.
+struct WeightedSums
+{
+    double cross = 0.0, energyFirst = 0.0, energySecond = 0.0;
+
+    void add(double weight, double a, double b)
+    {
+        cross += weight * a * b;
+        energyFirst += weight * a * a;
+        energySecond += weight * b * b;
+    }
+
+    double normalised() const { return cross / std::sqrt(energyFirst * energySecond + 1e-30); }
+};
 } // namespace
 
 VoicePeriodPath::VoicePeriodPath(int length_, int lagMin_, int lagMax_)
@@ -41,152 +122,329 @@ VoicePeriodPath::VoicePeriodPath(int length_, int lagMin_, int lagMax_)
       lagMax(std::max(lagMax_, lagMin + 1)),
       measuredFrom(std::max(1, static_cast<int>(std::floor(lagMin * (1.0 - belowTheShortestLag))))),
       measuredTo(static_cast<int>(std::ceil(lagMax * (1.0 + aboveTheLongestLag))) + 1),
-      stretchLength(lagMin), stretches((length + lagMin - 1) / lagMin),
-      span(static_cast<std::size_t>(measuredTo + length + measuredTo + 1), 0.0f),
-      taperSquared(static_cast<std::size_t>(length)), weightedHead(static_cast<std::size_t>(length)),
-      correlation(static_cast<std::size_t>(measuredTo + 1), 0.0),
-      energies(static_cast<std::size_t>(measuredTo + 1), 1.0),
-      stretchProducts(static_cast<std::size_t>(measuredTo + 1) * static_cast<std::size_t>(stretches),
-                      0.0f),
-      upperSpan(span.size(), 0.0f), upperWeightedHead(static_cast<std::size_t>(length), 0.0f)
+      windowLength(static_cast<int>(std::lround(periodsInWindow * lagMax)))
 {
-    const int widestReach = std::max(1, static_cast<int>(std::lround(jitter * measuredTo)));
-    nearProducts.assign(static_cast<std::size_t>(2 * widestReach + 1) * static_cast<std::size_t>(stretches),
-                         0.0f);
-    // The analysis window's own Hamming taper.
-    constexpr double twoPi = 6.283185307179586;
-    for (int i = 0; i < length; ++i)
+    const auto windowSize = static_cast<std::size_t>(windowLength);
+    taper.resize(windowSize);
+    for (std::size_t i = 0; i < windowSize; ++i)
+        taper[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * pi * (static_cast<double>(i) + 0.5)
+                                                           / windowLength));
+    window.assign(windowSize, 0.0f);
+    upperWindow.assign(windowSize, 0.0f);
+
+    // The correlation is read up to the sinc's reach beyond the longest lag looked at.
+    const auto highest = static_cast<std::size_t>(measuredTo + sincReach + 1);
+    correlation.assign(highest + 1, 0.0);
+    taperCorrelation.assign(highest + 1, 0.0);
+    double zero = 0.0;
+    for (std::size_t i = 0; i < windowSize; ++i)
+        zero += static_cast<double>(taper[i]) * taper[i];
+    for (std::size_t lag = 0; lag <= highest; ++lag)
     {
-        const double h = 0.54 - 0.46 * std::cos(twoPi * i / std::max(length - 1, 1));
-        taperSquared[static_cast<std::size_t>(i)] = static_cast<float>(h * h);
+        double sum = 0.0;
+        for (std::size_t i = 0; i + lag < windowSize; ++i)
+            sum += static_cast<double>(taper[i]) * taper[i + lag];
+        taperCorrelation[lag] = sum / zero;
     }
     frameStart.push_back(0);
 }
 
-void VoicePeriodPath::correlate(const std::vector<float>& y, long start)
+// The window centred on the frame, its mean removed (an offset would correlate at every lag),
+// under the taper; and the frame's third difference under the same taper, for the referee. The
+// third difference rises 18 dB an octave, so the upper harmonics outweigh the first formant.
+void VoicePeriodPath::taperFrame(const std::vector<float>& y, long start)
 {
     const long available = static_cast<long>(y.size());
     auto sample = [&](long index) {
         return index >= 0 && index < available ? y[static_cast<std::size_t>(index)] : 0.0f;
     };
-    const long first = start - measuredTo;
-    float previous = sample(first - 1);
-    for (std::size_t i = 0; i < span.size(); ++i)
+    const long first = start + length / 2 - windowLength / 2;
+    double mean = 0.0;
+    for (int i = 0; i < windowLength; ++i)
+        mean += sample(first + i);
+    mean /= windowLength;
+
+    upperEnergy = 0.0;
+    for (int i = 0; i < windowLength; ++i)
     {
-        span[i] = sample(first + static_cast<long>(i));
-        upperSpan[i] = span[i] - previous;
-        previous = span[i];
-    }
-    // Both windows carry the taper once each, so the head is weighted by its square and the
-    // tail's energy too.
-    headEnergy = 0.0;
-    upperHeadEnergy = 0.0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(length); ++i)
-    {
-        const std::size_t at = i + static_cast<std::size_t>(measuredTo);
-        weightedHead[i] = taperSquared[i] * span[at];
-        headEnergy += static_cast<double>(weightedHead[i]) * span[at];
-        upperWeightedHead[i] = taperSquared[i] * upperSpan[at];
-        upperHeadEnergy += static_cast<double>(upperWeightedHead[i]) * upperSpan[at];
-    }
-    for (int lag = measuredFrom; lag <= measuredTo; ++lag)
-    {
-        const double xy = correlateStretches(span, weightedHead, headEnergy, lag,
-                                             stretchProducts.data()
-                                                 + static_cast<std::size_t>(lag)
-                                                       * static_cast<std::size_t>(stretches),
-                                             energies[static_cast<std::size_t>(lag)]);
-        correlation[static_cast<std::size_t>(lag)] = xy / energies[static_cast<std::size_t>(lag)];
+        const long index = first + i;
+        const auto at = static_cast<std::size_t>(i);
+        const double difference = static_cast<double>(sample(index))
+                                  - 3.0 * sample(index - 1) + 3.0 * sample(index - 2)
+                                  - static_cast<double>(sample(index - 3));
+        upperWindow[at] = static_cast<float>(difference) * taper[at];
+        upperEnergy += static_cast<double>(upperWindow[at]) * upperWindow[at];
+        window[at] = (sample(index) - static_cast<float>(mean)) * taper[at];
     }
 }
 
-// The window's products with the window one lag later (earlier, for a lag below 0), stretch by
-// stretch, and their sum; the root of the product of both windows' energies goes to `energy`.
-double VoicePeriodPath::correlateStretches(const std::vector<float>& signal,
-                                           const std::vector<float>& head, double energyOfHead,
-                                           int lag, float* products, double& energy) const
+// The window's autocorrelation at every lag that peaks are looked for or interpolated from,
+// over its energy and divided by the taper's own autocorrelation.
+void VoicePeriodPath::correlate()
 {
-    const float* tail = signal.data() + measuredTo + lag;
-    const float* weight = taperSquared.data();
-    float xy = 0.0f, yy = 0.0f;
-    for (int s = 0; s < stretches; ++s)
-    {
-        float part = 0.0f;
-        const int end = std::min(length, (s + 1) * stretchLength);
-        for (int i = s * stretchLength; i < end; ++i)
+    const float* w = window.data();
+    auto product = [&](int lag) {
+        // Four sums the compiler can keep in one vector register.
+        float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+        const int n = windowLength - lag;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
         {
-            part += head[static_cast<std::size_t>(i)] * tail[i];
-            yy += weight[i] * tail[i] * tail[i];
+            a0 += w[i] * w[i + lag];
+            a1 += w[i + 1] * w[i + 1 + lag];
+            a2 += w[i + 2] * w[i + 2 + lag];
+            a3 += w[i + 3] * w[i + 3 + lag];
         }
-        products[s] = part;
-        xy += part;
-    }
-    energy = std::sqrt(energyOfHead * static_cast<double>(yy) + 1e-20);
-    return static_cast<double>(xy);
-}
-
-// The correlation at a lag where every stretch of the window lines up with the best lag within
-// the jitter around it, from the stretch products of the lags around it (stretches apiece,
-// lag by lag from `from`).
-double VoicePeriodPath::jitterTolerant(const float* products, int from, int to, double energy) const
-{
-    double sum = 0.0;
-    for (int s = 0; s < stretches; ++s)
-    {
-        float best = products[s];
-        for (int near = 1; near <= to - from; ++near)
-            best = std::max(best, products[static_cast<std::size_t>(near) * static_cast<std::size_t>(stretches)
-                                           + static_cast<std::size_t>(s)]);
-        sum += best;
-    }
-    return std::min(sum / energy, 1.0);
-}
-
-// How well the frame repeats after a candidate period: the jitter-tolerant correlation of the
-// signal or of its first difference, with the window one period later or one period earlier,
-// whichever is highest.
-//
-// The signal and its difference fail in opposite ways. Where successive periods differ a little
-// (jitter; pulses on whole samples), the upper harmonics drift out of step first, so the
-// difference correlates worse than the signal at the period and alike at the multiple where the
-// pattern repeats. Where a component below the voice's own harmonics stands out through a
-// formant (the whole-sample pattern of a high voice, rung by a first formant below its pitch),
-// the signal correlates worse at the period, while the upper harmonics, which the difference
-// weighs, still repeat there.
-//
-// Looking both ways keeps a long period from losing to a short one where the voice starts or
-// stops: the window one period on from the last frames of a voice lies partly in the silence
-// after it, one period back from its first frames partly in the silence before, and the longer
-// the period, the more of that window is silent.
-double VoicePeriodPath::repeatHeight(double position)
-{
-    const int lag = std::clamp(static_cast<int>(std::lround(position)), measuredFrom, measuredTo);
-    const int reach = std::max(1, static_cast<int>(std::lround(jitter * lag)));
-    const int from = std::max(lag - reach, measuredFrom), to = std::min(lag + reach, measuredTo);
-    double best =
-        jitterTolerant(stretchProducts.data() + static_cast<std::size_t>(from) * static_cast<std::size_t>(stretches),
-                       from, to, energies[static_cast<std::size_t>(lag)]);
-
-    // The other three, measured here at the few lags around the candidate.
-    auto measured = [&](const std::vector<float>& signal, const std::vector<float>& head,
-                        double energyOfHead, int direction) {
-        double energyAtLag = 1.0;
-        for (int near = from; near <= to; ++near)
-        {
-            double energy = 0.0;
-            correlateStretches(signal, head, energyOfHead, direction * near,
-                               nearProducts.data()
-                                   + static_cast<std::size_t>(near - from) * static_cast<std::size_t>(stretches),
-                               energy);
-            if (near == lag)
-                energyAtLag = energy;
-        }
-        return jitterTolerant(nearProducts.data(), from, to, energyAtLag);
+        for (; i < n; ++i)
+            a0 += w[i] * w[i + lag];
+        return static_cast<double>((a0 + a1) + (a2 + a3));
     };
-    best = std::max(best, measured(upperSpan, upperWeightedHead, upperHeadEnergy, 1));
-    best = std::max(best, measured(span, weightedHead, headEnergy, -1));
-    best = std::max(best, measured(upperSpan, upperWeightedHead, upperHeadEnergy, -1));
-    return best;
+    std::fill(correlation.begin(), correlation.end(), 0.0);
+    const double energy = product(0);
+    if (!(energy > 1e-20))
+        return;
+    correlation[0] = 1.0;
+    const int highest = static_cast<int>(correlation.size()) - 1;
+    for (int lag = std::max(1, measuredFrom - sincReach - 1); lag <= highest; ++lag)
+        correlation[static_cast<std::size_t>(lag)] =
+            product(lag) / energy
+            / std::max(taperCorrelation[static_cast<std::size_t>(lag)], 1e-6);
+}
+
+// The correlation between whole lags: a sinc under a Hann window, sincReach lags each side.
+double VoicePeriodPath::interpolated(double lag) const
+{
+    const int last = static_cast<int>(correlation.size()) - 1;
+    const int base = static_cast<int>(std::floor(lag));
+    const double fraction = lag - base;
+    if (fraction < 1e-9)
+        return correlation[static_cast<std::size_t>(std::clamp(base, 0, last))];
+    double sum = 0.0;
+    for (int k = 1 - sincReach; k <= sincReach; ++k)
+    {
+        const double x = fraction - k;
+        const double sinc = std::sin(pi * x) / (pi * x);
+        const double hann = 0.5 + 0.5 * std::cos(pi * x / (sincReach + 0.5));
+        sum += correlation[static_cast<std::size_t>(std::clamp(base + k, 0, last))] * sinc * hann;
+    }
+    return sum;
+}
+
+// The highest point of the interpolated correlation within a lag of a whole-lag peak, by
+// golden-section search.
+void VoicePeriodPath::refinePeak(int lag, double& position, double& height) const
+{
+    constexpr double ratio = 0.6180339887498949;
+    constexpr int rounds = 18; // narrows the two lags searched to well below a thousandth
+    double lo = lag - 1.0, hi = lag + 1.0;
+    double a = hi - ratio * (hi - lo), b = lo + ratio * (hi - lo);
+    double fa = interpolated(a), fb = interpolated(b);
+    for (int round = 0; round < rounds; ++round)
+    {
+        if (fa > fb)
+        {
+            hi = b;
+            b = a;
+            fb = fa;
+            a = hi - ratio * (hi - lo);
+            fa = interpolated(a);
+        }
+        else
+        {
+            lo = a;
+            a = b;
+            fa = fb;
+            b = lo + ratio * (hi - lo);
+            fb = interpolated(b);
+        }
+    }
+    position = 0.5 * (lo + hi);
+    height = interpolated(position);
+    const double atLag = correlation[static_cast<std::size_t>(lag)];
+    if (atLag > height)
+    {
+        position = lag;
+        height = atLag;
+    }
+    // Interpolation may overshoot 1 where the correlation is nearly perfect; reflected, as an
+    // overshoot means a little less than a perfect repeat.
+    if (height > 1.0)
+        height = 1.0 / height;
+}
+
+// The cost of a period's octaves of lag above the shortest.
+double VoicePeriodPath::lagCost(double period) const
+{
+    return costPerOctaveOfLag * std::log2(period / lagMin);
+}
+
+// What the path gains by taking a candidate: how well the frame repeats after its period, less
+// the cost of its octaves of lag above the shortest.
+double VoicePeriodPath::candidateStrength(double height, double period) const
+{
+    return height - lagCost(period);
+}
+
+// The reach around a period within which the referee lets the upper band find its best lag:
+// the jitter, relative to the period, and at least one lag.
+int VoicePeriodPath::jitterReach(double period)
+{
+    const int lag = static_cast<int>(std::lround(period));
+    return std::max(1, static_cast<int>(std::lround(upperJitter * lag)));
+}
+
+// How well the frame's upper band repeats after a period: the tapered third difference against
+// itself one period later, stretch by stretch each at its best lag within `reach` lags, over its
+// energy and divided by the taper's own autocorrelation like the main correlation.
+double VoicePeriodPath::upperBandRepeat(double period, int reach) const
+{
+    if (!(upperEnergy > 1e-20))
+        return 0.0;
+    const int lag = static_cast<int>(std::lround(period));
+    const int stretch = std::max(2, static_cast<int>(std::lround(upperStretch * lagMin)));
+    const float* u = upperWindow.data();
+    double sum = 0.0;
+    for (int s = 0; s < windowLength - lag + reach; s += stretch)
+    {
+        double best = -1e300;
+        for (int near = std::max(lag - reach, 1); near <= lag + reach; ++near)
+        {
+            const int end = std::min(s + stretch, windowLength - near);
+            double part = 0.0;
+            for (int i = s; i < end; ++i)
+                part += static_cast<double>(u[i]) * u[i + near];
+            best = std::max(best, part);
+        }
+        if (best > -1e300)
+            sum += best;
+    }
+    const int clampedLag = std::clamp(lag, 0, static_cast<int>(taperCorrelation.size()) - 1);
+    return sum / upperEnergy
+           / std::max(taperCorrelation[static_cast<std::size_t>(clampedLag)], 1e-6);
+}
+
+// Lifts each candidate of the frame (from `first` on) towards how well the upper band repeats
+// after it. A voice's period repeats across the whole spectrum; the ringing of a formant (two
+// cycles of the first formant under a creaky voice, say) repeats only around the formant's own
+// frequency, and can peak as high as the period in the full band but not in the upper band. The
+// upper band's repeat is taken above the frame's floor: the least it scores among the frame's
+// candidates, what it scores at a lag it does not repeat at. A candidate is only ever lifted,
+// never lowered: noise, reverberation and a telephone band spoil the upper band of a true
+// period too, and lowering candidates on it was measured to break such speech.
+void VoicePeriodPath::liftByUpperBand(std::size_t first)
+{
+    const std::size_t count = candidates.size() - first;
+    if (count == 0)
+        return;
+    liftRepeats.resize(count);
+    double floorRepeat = 1.0;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        liftRepeats[k] = upperBandRepeat(candidates[first + k].measuredAt, liftReach);
+        floorRepeat = std::min(floorRepeat, liftRepeats[k]);
+    }
+    floorRepeat = std::max(0.0, floorRepeat);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        Candidate& candidate = candidates[first + k];
+        const double aboveFloor =
+            (std::min(liftRepeats[k], 1.0) - floorRepeat) / std::max(1e-6, 1.0 - floorRepeat);
+        const double height = candidate.strength + lagCost(candidate.period);
+        candidate.strength = candidateStrength(
+            height + liftShare * std::max(0.0, aboveFloor - height), candidate.period);
+    }
+}
+
+// Between two candidates of the frame (from `first` on) where one is a whole multiple of the
+// other: if the upper band repeats after the shorter period clearly and about as well as after
+// the longer, the longer is worth no more than the shorter as though it lay at the longer's
+// lag, less a margin. Otherwise (the shorter is a formant's ringing, or the voice's own period is
+// the longer) both keep their strengths. Every cap is judged on the strengths as collected.
+void VoicePeriodPath::refereeMultiples(std::size_t first)
+{
+    const std::size_t count = candidates.size() - first;
+    // Measured only for candidates that have a multiple among the others.
+    upperRepeats.assign(count, std::numeric_limits<double>::quiet_NaN());
+    refereedStrengths.resize(count);
+    for (std::size_t k = 0; k < count; ++k)
+        refereedStrengths[k] = candidates[first + k].strength;
+    auto upperRepeatOf = [&](std::size_t k) {
+        if (std::isnan(upperRepeats[k]))
+        {
+            const double period = candidates[first + k].period;
+            upperRepeats[k] = upperBandRepeat(period, jitterReach(period));
+        }
+        return upperRepeats[k];
+    };
+
+    for (std::size_t s = 0; s < count; ++s)
+        for (std::size_t l = 0; l < count; ++l)
+        {
+            const Candidate& shorter = candidates[first + s];
+            const Candidate& longer = candidates[first + l];
+            const double multiple = std::round(longer.period / shorter.period);
+            if (multiple < 2.0 || multiple > largestMultiple)
+                continue;
+            const double off = std::abs(longer.period - multiple * shorter.period);
+            if (off > std::max(1.5, multipleTolerance * longer.period))
+                continue;
+            const double shorterRepeat = upperRepeatOf(s);
+            const bool shorterConfirmed =
+                shorterRepeat >= upperRepeatNeeded
+                && shorterRepeat >= upperRepeatOf(l) - upperRepeatShortfall;
+            if (!shorterConfirmed)
+                continue;
+            refereedStrengths[l] =
+                std::min(refereedStrengths[l],
+                         shorter.strength - refereeMargin
+                             - costPerOctaveOfLag * std::log2(longer.period / shorter.period));
+        }
+    for (std::size_t k = 0; k < count; ++k)
+        candidates[first + k].strength = refereedStrengths[k];
+}
+
+// Adds a candidate to the frame's (from `first` on); a period offered twice (two peaks beyond
+// an end of the range) keeps the higher strength and where it was first measured.
+void VoicePeriodPath::offer(double period, double strength, double measuredAt, std::size_t first)
+{
+    auto same = std::find_if(candidates.begin() + static_cast<long>(first), candidates.end(),
+                             [&](const Candidate& c) { return c.period == period; });
+    if (same == candidates.end())
+        candidates.push_back({period, strength, measuredAt});
+    else
+        same->strength = std::max(same->strength, strength);
+}
+
+// Where a voice fades out (or a frame's window runs past its end), the voice's period may no
+// longer make a peak of its own while a formant's ringing still does; with no candidate near its
+// period, the path would have to leap to the ringing for the last frames and pay one leap where
+// a voice that went on would pay two. So a voiced frame that follows a voiced one also offers
+// the previous frame's strongest periods where it has no peak within 3 % of them, at whatever
+// its own correlation is there (at least 0): the path may then hold the voice's period to its
+// end, and leaves it only where another period is worth the leap.
+void VoicePeriodPath::offerPreviousPeriods(std::size_t first)
+{
+    const std::size_t frame = frameStart.size() - 1;
+    if (frame == 0 || frameStart[frame - 1] == frameStart[frame])
+        return;
+    std::vector<std::size_t> previous;
+    for (std::size_t k = frameStart[frame - 1]; k < frameStart[frame]; ++k)
+        previous.push_back(k);
+    std::sort(previous.begin(), previous.end(), [&](std::size_t a, std::size_t b) {
+        return candidates[a].strength > candidates[b].strength;
+    });
+    const std::size_t own = candidates.size();
+    for (std::size_t r = 0; r < std::min(previous.size(), periodsCarried); ++r)
+    {
+        const double period = candidates[previous[r]].period;
+        bool hasPeakNear = false;
+        for (std::size_t k = first; k < own; ++k)
+            hasPeakNear = hasPeakNear || std::abs(candidates[k].period - period) <= 0.03 * period;
+        if (hasPeakNear)
+            continue;
+        const double height = std::clamp(interpolated(period), 0.0, 1.0);
+        offer(period, candidateStrength(height, period), period, first);
+    }
 }
 
 void VoicePeriodPath::collectCandidates()
@@ -197,43 +455,28 @@ void VoicePeriodPath::collectCandidates()
         const double before = correlation[static_cast<std::size_t>(lag - 1)];
         const double at = correlation[static_cast<std::size_t>(lag)];
         const double after = correlation[static_cast<std::size_t>(lag + 1)];
-        if (!(at > before && at >= after && at > 0.0))
+        if (!(at > before && at >= after) || at < minimumHeight)
             continue;
-        // Between whole lags: the parabola through the peak and its neighbours.
-        const double curvature = before - 2.0 * at + after;
-        const double offset =
-            curvature < 0.0 ? std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
-        // A peak beyond an end of the range (a voice above or below it) is offered at that end.
-        const double period = std::clamp(lag + offset, static_cast<double>(lagMin),
-                                         static_cast<double>(lagMax));
-        // A peak below the shortest lag counts only as far as it repeats at twice its lag: a
-        // voice above the range does, while a strong formant rings at its own short period
-        // only within each of the voice's periods.
-        double height = repeatHeight(lag + offset);
-        if (lag + offset < lagMin)
-            height = std::min(height, repeatHeight(2.0 * (lag + offset)));
-        const double strength = height - costPerOctaveOfLag * std::log2(period / lagMin);
-        auto same = std::find_if(candidates.begin() + static_cast<long>(first), candidates.end(),
-                                 [&](const Candidate& c) { return c.period == period; });
-        if (same == candidates.end())
-            candidates.push_back({period, strength});
-        else
-            same->strength = std::max(same->strength, strength);
+        double position = lag, height = at;
+        refinePeak(lag, position, height);
+        if (position < lagMin)
+        {
+            // A peak below the shortest lag counts only as far as it repeats at twice its lag:
+            // a voice above the range does, a formant's ringing within each period does not.
+            double twicePosition = 0.0, twiceHeight = 0.0;
+            refinePeak(static_cast<int>(std::lround(2.0 * position)), twicePosition, twiceHeight);
+            height = std::min(height, twiceHeight);
+        }
+        const double period =
+            std::clamp(position, static_cast<double>(lagMin), static_cast<double>(lagMax));
+        // The upper band is measured where the peak lies, below the shortest lag too; beyond the
+        // longest, at the longest lag, where it is offered.
+        const double measuredAt = std::max(std::min(position, static_cast<double>(lagMax)), 2.0);
+        offer(period, candidateStrength(height, period), measuredAt, first);
     }
-    // A correlation still rising at the end of what is measured: a voice below the range,
-    // offered at the longest lag.
-    if (correlation[static_cast<std::size_t>(measuredTo)] > correlation[static_cast<std::size_t>(measuredTo - 1)]
-        && correlation[static_cast<std::size_t>(measuredTo)] > 0.0)
-    {
-        const double strength = repeatHeight(measuredTo)
-                                - costPerOctaveOfLag * std::log2(static_cast<double>(lagMax) / lagMin);
-        auto same = std::find_if(candidates.begin() + static_cast<long>(first), candidates.end(),
-                                 [&](const Candidate& c) { return c.period == lagMax; });
-        if (same == candidates.end())
-            candidates.push_back({static_cast<double>(lagMax), strength});
-        else
-            same->strength = std::max(same->strength, strength);
-    }
+    offerPreviousPeriods(first);
+    liftByUpperBand(first);
+    refereeMultiples(first);
     if (candidates.size() - first > candidatesPerFrame)
     {
         auto begin = candidates.begin() + static_cast<long>(first);
@@ -249,30 +492,148 @@ void VoicePeriodPath::collectCandidates()
     {
         int best = lagMin;
         for (int lag = lagMin; lag <= lagMax; ++lag)
-            if (correlation[static_cast<std::size_t>(lag)] > correlation[static_cast<std::size_t>(best)])
+            if (correlation[static_cast<std::size_t>(lag)]
+                > correlation[static_cast<std::size_t>(best)])
                 best = lag;
-        candidates.push_back({static_cast<double>(best), 0.0});
+        candidates.push_back({static_cast<double>(best), 0.0, static_cast<double>(best)});
     }
+}
+
+// The Hann weights of the short window, `samples` long; symmetric, so the second half mirrors
+// the first (half the cosines).
+void VoicePeriodPath::weighFineWindow(int samples)
+{
+    const auto size = static_cast<std::size_t>(samples);
+    fineWeights.resize(size);
+    for (std::size_t i = 0; i < (size + 1) / 2; ++i)
+    {
+        fineWeights[i] = 0.5 - 0.5 * std::cos(2.0 * pi * (static_cast<double>(i) + 0.5) / samples);
+        fineWeights[size - 1 - i] = fineWeights[i];
+    }
+}
+
+// How well y repeats after a whole lag over the short window: its samples under the weights
+// against the same number one lag later, the pair centred on `centre`, normalised by the
+// energies of both (samples outside y count as 0).
+double VoicePeriodPath::shortWindowCorrelation(const std::vector<float>& y, long centre,
+                                               int lag) const
+{
+    const long available = static_cast<long>(y.size());
+    auto sample = [&](long index) {
+        return index >= 0 && index < available
+                   ? static_cast<double>(y[static_cast<std::size_t>(index)])
+                   : 0.0;
+    };
+    const int samples = static_cast<int>(fineWeights.size());
+    const long first = centre - (samples + lag) / 2;
+    WeightedSums sums;
+    for (int i = 0; i < samples; ++i)
+        sums.add(fineWeights[static_cast<std::size_t>(i)], sample(first + i),
+                 sample(first + i + lag));
+    return sums.normalised();
+}
+
+// The short window's correlation at every whole lag from `from` to `to`, into fineCorrelations.
+// Where both stretches lie within y (all but the first and last frames), two lags are summed in
+// one pass without bounds to check: their sums do not wait on each other.
+void VoicePeriodPath::shortWindowCorrelations(const std::vector<float>& y, long centre, int from,
+                                              int to)
+{
+    const long available = static_cast<long>(y.size());
+    const int samples = static_cast<int>(fineWeights.size());
+    auto firstOf = [&](int lag) { return centre - (samples + lag) / 2; };
+    auto withinY = [&](int lag) {
+        return firstOf(lag) >= 0 && firstOf(lag) + lag + samples <= available;
+    };
+    fineCorrelations.resize(static_cast<std::size_t>(to - from + 1));
+    int lag = from;
+    for (; lag + 1 <= to && withinY(lag) && withinY(lag + 1); lag += 2)
+    {
+        const float* a = y.data() + firstOf(lag);
+        const float* b = y.data() + firstOf(lag + 1);
+        WeightedSums sums, nextSums;
+        for (int i = 0; i < samples; ++i)
+        {
+            const double weight = fineWeights[static_cast<std::size_t>(i)];
+            sums.add(weight, a[i], a[i + lag]);
+            nextSums.add(weight, b[i], b[i + lag + 1]);
+        }
+        fineCorrelations[static_cast<std::size_t>(lag - from)] = sums.normalised();
+        fineCorrelations[static_cast<std::size_t>(lag + 1 - from)] = nextSums.normalised();
+    }
+    for (; lag <= to; ++lag)
+        fineCorrelations[static_cast<std::size_t>(lag - from)] =
+            shortWindowCorrelation(y, centre, lag);
+}
+
+// A candidate's period measured again over a few of its own periods, centred on the frame: the
+// best whole lag near it, read between lags by a parabola. The candidate's own period where the
+// short window finds no peak near it (the best lag at either end of those searched, or the peak
+// too far off), and for a candidate at an end of the range (a peak beyond it, offered there).
+double VoicePeriodPath::finePeriod(const std::vector<float>& y, long start, double period)
+{
+    if (period <= lagMin + 1e-9 || period >= lagMax - 1e-9)
+        return period;
+    // The window is at most the frame's own less one period, what the frame holds of both.
+    const int samples = std::min(static_cast<int>(std::lround(periodsInFineWindow * period)),
+                                 windowLength - static_cast<int>(std::ceil(period)));
+    weighFineWindow(samples);
+    const long centre = start + length / 2;
+    const int from = std::max(lagMin, static_cast<int>(std::floor(period)) - fineReach);
+    const int to = std::min(lagMax, static_cast<int>(std::ceil(period)) + fineReach);
+    shortWindowCorrelations(y, centre, from, to);
+    int best = from;
+    double bestValue = -2.0; // below any normalised correlation
+    for (int lag = from; lag <= to; ++lag)
+    {
+        const double value = fineCorrelations[static_cast<std::size_t>(lag - from)];
+        if (value > bestValue)
+        {
+            bestValue = value;
+            best = lag;
+        }
+    }
+    if (best == from || best == to)
+        return period;
+    const auto at = static_cast<std::size_t>(best - from);
+    const double before = fineCorrelations[at - 1], peak = fineCorrelations[at],
+                 after = fineCorrelations[at + 1];
+    const double curvature = before - 2.0 * peak + after;
+    const double offset =
+        curvature < 0.0 ? std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
+    const double fine = best + offset;
+    return std::abs(fine - period) <= fineTolerance * period ? fine : period;
 }
 
 void VoicePeriodPath::addVoicedFrame(const std::vector<float>& y, long start)
 {
-    correlate(y, start);
+    taperFrame(y, start);
+    correlate();
     collectCandidates();
+    frameSampleStart.push_back(start);
     frameStart.push_back(candidates.size());
 }
 
 void VoicePeriodPath::addUnvoicedFrame()
 {
+    frameSampleStart.push_back(0);
     frameStart.push_back(candidates.size());
 }
 
-std::vector<double> VoicePeriodPath::periods() const
+// The fixed cost of a leap, scaled like the cost per octave of change (`costOfChange`) across
+// unvoiced frames.
+double VoicePeriodPath::leapCost(double costOfChange)
+{
+    return costOfLeap * costOfChange / costPerOctaveOfChange;
+}
+
+std::vector<double> VoicePeriodPath::periods(const std::vector<float>& y)
 {
     // For every candidate of every voiced frame the best score of a path ending there and the
     // candidate it came from, then back from the best end. Between voiced frames with unvoiced
-    // ones between them a change costs less the longer the pause: across a consonant the
-    // voice goes on where it was, after a breath it may start anywhere.
+    // ones between them a change costs less the longer the pause (the cost divided by the
+    // frames it spans): across a consonant the voice goes on where it was, after a breath it
+    // may start anywhere. A leap of more than half an octave pays a fixed cost besides.
     const std::size_t frames = frameStart.size() - 1;
     std::vector<double> out(frames, 0.0);
     const std::size_t count = candidates.size();
@@ -290,6 +651,7 @@ std::vector<double> VoicePeriodPath::periods() const
             continue;
         const double cost =
             previous < frames ? costPerOctaveOfChange / static_cast<double>(j - previous) : 0.0;
+        const double leap = leapCost(cost);
         for (std::size_t k = frameStart[j]; k < frameStart[j + 1]; ++k)
         {
             double best = 0.0;
@@ -298,7 +660,9 @@ std::vector<double> VoicePeriodPath::periods() const
                 best = -1e300;
                 for (std::size_t p = frameStart[previous]; p < frameStart[previous + 1]; ++p)
                 {
-                    const double total = score[p] - cost * std::abs(logPeriod[k] - logPeriod[p]);
+                    const double octaves = std::abs(logPeriod[k] - logPeriod[p]);
+                    const double total =
+                        score[p] - cost * octaves - (octaves > leapFromOctaves ? leap : 0.0);
                     if (total > best)
                     {
                         best = total;
@@ -319,7 +683,8 @@ std::vector<double> VoicePeriodPath::periods() const
     {
         if (frameStart[j + 1] == frameStart[j])
             continue;
-        out[j] = candidates[at].period;
+        // Only the chosen candidate's period is measured again, over a short window.
+        out[j] = finePeriod(y, frameSampleStart[j], candidates[at].period);
         at = from[at];
     }
     return out;

@@ -9,30 +9,51 @@ namespace qarv::zoxt
 // Chooses the period of a voice as one path through all the voiced frames of a recording
 // (RecordingAnalysis), instead of frame by frame.
 //
-// Each voiced frame offers a few candidate periods: the peaks of a period correlation, each
-// with a strength. The correlation compares a whole window of the signal with a whole window
-// one lag later, both under the same taper, so that every period of the window takes part at
-// every lag: a low voice, whose period fills a third of the window or more, then still
-// correlates clearly better at its own period than at the ringing of a strong, narrow first
-// formant. Peaks are read between whole lags (a parabola through each peak and its
-// neighbours). A peak's height allows each short stretch of the window to line up within the
-// voice's jitter, and is the best of four such correlations: of the signal and of its first
-// difference (which weighs the upper harmonics), each with the window one lag later and one lag
-// earlier (see repeatHeight). A voice above the range peaks just below the shortest lag, one at
-// the bottom of the range may peak just beyond the longest; so the correlation is measured a
-// little beyond both ends, and a peak found there is offered at the end it lies beyond.
+// Each voiced frame offers a few candidate periods: the peaks of the autocorrelation of a
+// window centred on the frame, a little more than two periods of the lowest pitch long, under a
+// Hann taper. As in Boersma's autocorrelation method, the window's autocorrelation is divided
+// by the taper's own, so that a periodic signal scores about 1 at its period and at every
+// multiple of it whatever the lag: the taper no longer favours short lags, and a peak's height
+// says only how well the signal repeats after it. Peaks are read between whole lags by
+// interpolating the correlation with a windowed sinc, which a band-limited correlation allows:
+// a voice whose period falls between samples then scores as high at its period as at the
+// multiple where its samples happen to line up again.
 //
-// A period repeats at each of its multiples, so every frame offers the octaves of one period
-// too. A candidate's strength is its peak's height less a small cost per octave of lag: of two
-// about equal peaks the shorter period wins.
+// A candidate's strength is its peak's height less a small cost per octave of lag, so that of
+// two peaks that repeat about equally well the shorter period wins. Height alone cannot part a
+// voice from a multiple of its period where its periods are not quite equal (pulses between
+// samples, jitter): the low harmonics and the formant ringing they carry may line up better
+// after two or three periods than after one. So where two candidates of a frame are a whole
+// number of times one another, the frame's upper band referees: a voice's upper harmonics
+// repeat after its own period, a formant's ringing at a fraction of the period does not. If the
+// upper band repeats clearly after the shorter period, and about as well as after the longer,
+// the longer is worth no more than the shorter, and a margin less: a confirmed multiple is then
+// clearly the weaker, and the path follows a short, clear excursion to the shorter period.
+//
+// Before the referee, every candidate is lifted towards how well the upper band repeats after
+// it, measured where its peak lies, above the least the upper band scores among the frame's
+// candidates. A voice's period repeats across the whole spectrum, a formant's ringing only
+// around its own frequency: where a creaky voice's periods differ, two cycles of the first
+// formant's ringing can peak as high in the full band as the voice's long period, but only the
+// period repeats in the upper band. The lift only raises a candidate, never lowers one, as
+// noise, reverberation or a telephone band spoil the upper band of a true period as well.
 //
 // The path takes one candidate in every voiced frame and maximises the sum of their strengths
 // less a cost for each change of period in proportion to its size in octaves (Viterbi over the
-// whole recording). A leap is paid for once and then by every frame that agrees with it, so it
-// is taken where it happens; a single frame that reads a formant's ringing, or a multiple,
-// costs two changes and is outvoted by its neighbours. Across unvoiced frames a change costs
-// less the longer the pause (the cost divided by the frames it spans): a consonant does not
-// part the voice from itself, while after a breath the voice may start anywhere.
+// whole recording). Across unvoiced frames a change costs less the longer the pause. A leap of
+// more than half an octave pays a fixed cost besides, scaled the same way: a wrong octave or a
+// formant's ringing held for two or three frames is not worth two leaps, while a real leap or
+// excursion lasts long enough to pay for them. A frame also offers the previous frame's
+// strongest periods where it has no peak near them, at its own correlation there: where a
+// voice fades out and its period no longer peaks, the path can hold it to the end rather than
+// leap to a formant's ringing for the last frames.
+//
+// The path chooses by the frame's window, but reports each chosen candidate's period measured
+// again over about five of its own periods (a Hann-weighted normalised cross-correlation centred
+// on the frame, at the whole lags near the candidate's, read between lags by a parabola), where
+// that finds a peak within a few percent of the candidate. The frame's window holds 2.25 of the
+// longest periods, which for a high voice averages many of its periods and lags behind a glide;
+// a few of the voice's own periods follow it.
 class VoicePeriodPath
 {
 public:
@@ -45,43 +66,57 @@ public:
     void addUnvoicedFrame();
 
     // The period of every frame added so far, in samples between whole lags (lagMin..lagMax);
-    // 0 for an unvoiced frame.
-    std::vector<double> periods() const;
+    // 0 for an unvoiced frame. `y` is the signal the frames were added from: the chosen
+    // period of each frame is measured again there over a short window.
+    std::vector<double> periods(const std::vector<float>& y);
 
 private:
     struct Candidate
     {
-        double period = 0.0;   // between whole lags, lagMin..lagMax
-        double strength = 0.0; // the peak's height less the cost of its octave of lag
+        double period = 0.0;     // between whole lags, lagMin..lagMax
+        double strength = 0.0;   // what the path gains by taking it (candidateStrength)
+        double measuredAt = 0.0; // the lag its peak was found at, within 2..lagMax
     };
 
-    void correlate(const std::vector<float>& y, long start);
-    double correlateStretches(const std::vector<float>& signal, const std::vector<float>& head,
-                              double energyOfHead, int lag, float* products, double& energy) const;
-    double jitterTolerant(const float* products, int from, int to, double energy) const;
-    double repeatHeight(double position);
+    void taperFrame(const std::vector<float>& y, long start);
+    void correlate();
+    double interpolated(double lag) const;
+    void refinePeak(int lag, double& position, double& height) const;
+    double lagCost(double period) const;
+    double candidateStrength(double height, double period) const;
+    static int jitterReach(double period);
+    double upperBandRepeat(double period, int reach) const;
+    void liftByUpperBand(std::size_t first);
+    void offerPreviousPeriods(std::size_t first);
+    void refereeMultiples(std::size_t first);
+    void offer(double period, double strength, double measuredAt, std::size_t first);
     void collectCandidates();
+    void weighFineWindow(int samples);
+    double shortWindowCorrelation(const std::vector<float>& y, long centre, int lag) const;
+    void shortWindowCorrelations(const std::vector<float>& y, long centre, int from, int to);
+    double finePeriod(const std::vector<float>& y, long start, double period);
+    static double leapCost(double costOfChange);
 
     int length, lagMin, lagMax;
-    int measuredFrom, measuredTo;    // lags measured: a little beyond the range at each end
-    int stretchLength, stretches;    // the window in stretches of the shortest lag
-    std::vector<float> span; // the frame and what precedes and follows it up to the longest lag
-    std::vector<float> taperSquared; // the window's taper, squared
-    std::vector<float> weightedHead; // the frame weighted by taperSquared
-    std::vector<double> correlation; // by lag, measuredFrom..measuredTo
-    std::vector<double> energies;    // by lag: the root of the product of both windows' energies
-    std::vector<float> stretchProducts; // by lag, then stretch: that stretch's share of the sum
-    double headEnergy = 0.0;
+    int measuredFrom, measuredTo;         // peaks looked for: a little beyond the range's ends
+    int windowLength;                     // a little more than two periods of the longest lag
+    std::vector<float> taper;             // Hann, windowLength long
+    std::vector<double> taperCorrelation; // the taper's own autocorrelation, 1 at lag 0
+    std::vector<float> window;            // the current frame, mean removed, tapered
+    std::vector<float> upperWindow;       // the current frame's third difference, tapered
+    double upperEnergy = 0.0;             // of upperWindow
+    std::vector<double> correlation;      // of window, by lag, divided by taperCorrelation
 
-    // The same for the frame's first difference (its upper harmonics weigh more). Only the
-    // signal's correlation with the window a lag later is measured at every lag; the others
-    // only at the few lags around a candidate, into nearProducts.
-    std::vector<float> upperSpan, upperWeightedHead, nearProducts;
-    double upperHeadEnergy = 0.0;
+    // Work space of the lift and the referee, per candidate of the current frame.
+    std::vector<double> liftRepeats, upperRepeats, refereedStrengths;
+
+    // Work space of the fine period: the short window's weights, its correlation by lag.
+    std::vector<double> fineWeights, fineCorrelations;
 
     // Candidates of every frame, frame after frame; an unvoiced frame has none.
     std::vector<Candidate> candidates;
     std::vector<std::size_t> frameStart; // per frame, its first candidate; one more at the end
+    std::vector<long> frameSampleStart;  // per frame, where it starts in the signal
 };
 
 } // namespace qarv::zoxt

@@ -6,7 +6,10 @@
 // voice, no more frames more than 20 % off, and at least as many notes within a semitone; and
 // some kinds must reach absolute bars. Each recording prints a line, path against whole lag.
 
+#include "CreakyVoice.h"
 #include "Degradations.h"
+#include "PitchContour.h"
+#include "PulseTrain.h"
 #include "RecordingAnalysis.h"
 #include "ReferencePitch.h"
 #include "SyntheticVoice.h"
@@ -45,6 +48,9 @@ struct Row
     PitchCurve truth;
     std::vector<double> changes;
     double tolerance = 0.05; // a frame within this (relative) of the voice reads right
+    // The pitches that read right, as multiples of the truth: a voice of one period reads only
+    // the truth itself; a creaky voice also each of the two periods it alternates between.
+    std::vector<double> rightMultiples = {1.0};
     // For recorded speech: the reference pitch of each analysis frame (0: none), made by the
     // tool that made the recording; empty for the rows whose truth is computed here.
     std::vector<double> referenceTrack = {};
@@ -53,8 +59,9 @@ struct Row
 // How a row read: frames judged, frames within 5 %, frames more than 20 % off, whether the
 // sequence's note lies within a semitone of the voice's.
 // The note is the one the analysis makes (the rounded mean octave of the frames loud enough),
-// and its distance the semitones between it and the note the voice's own pitches make (the
-// same rounded mean of the truth). A note within a semitone reads right: the mean also takes in frames that no truth judges (the edges
+// and its distance the semitones between it and the nearest of the notes the voice's own
+// pitches make (the same rounded mean of the truth, times each pitch that reads right). A note
+// within a semitone reads right: the mean also takes in frames that no truth judges (the edges
 // of a leap or a pause), and its rounding may fall either way.
 struct Reading
 {
@@ -156,7 +163,9 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
         const double hz = truth.judged[j];
         if (hz <= 0.0)
             continue;
-        const double error = std::abs(pitches[j] / hz - 1.0);
+        double error = 1e9;
+        for (const double ratio : row.rightMultiples)
+            error = std::min(error, std::abs(pitches[j] / (hz * ratio) - 1.0));
         ++reading.frames;
         reading.right += error <= row.tolerance ? 1 : 0;
         reading.gross += error > 0.2 ? 1 : 0;
@@ -170,7 +179,11 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
             return std::lround(12.0 * (octaves - std::log2(440.0)) + 69.0);
         };
         reading.note = note(loudOctaves / loud);
-        reading.noteDistance = std::labs(reading.note - note(truthOctaves / truthFrames));
+        reading.noteDistance = 1000;
+        for (const double ratio : row.rightMultiples)
+            reading.noteDistance =
+                std::min(reading.noteDistance,
+                         std::labs(reading.note - note(truthOctaves / truthFrames + std::log2(ratio))));
         reading.noteRight = reading.noteDistance <= 1;
     }
     return reading;
@@ -344,9 +357,163 @@ std::vector<Row> spokenRows(double rate)
     return rows;
 }
 
-// Kinds 8 and 9: phrases of Festival's diphone and HTS voices (tools/festivalspeech), each
+// A pitch curve with pauses: silent (0 Hz) from each pair's first time to its second.
+PitchCurve withPauses(PitchCurve curve, std::vector<std::pair<double, double>> pauses)
+{
+    return [curve = std::move(curve), pauses = std::move(pauses)](double t) {
+        for (const auto& [from, to] : pauses)
+            if (t >= from && t < to)
+                return 0.0;
+        return curve(t);
+    };
+}
+
+// Kind 8: spoken phrases of a voice in the upper half of the range, 250 to 300 Hz, whose
+// second harmonic (500 to 600 Hz, just above the range) passes through the first formant as
+// the pitch moves; three syllables each, 50 ms pauses between them.
+std::vector<Row> upperVoiceRows(double rate)
+{
+    struct Phrase
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> contour;
+        Formants formants;
+    };
+    const Phrase phrases[] = {
+        {"rise and fall 280-300-250 Hz, F1 560 Hz, bandwidth 45",
+         {{0.0, 280.0}, {0.3, 300.0}, {0.65, 265.0}, {1.0, 250.0}},
+         {{560.0, 45.0}, {1000.0, 90.0}, {2800.0, 140.0}}},
+        {"arch 255-290-255 Hz, F1 520 Hz, bandwidth 40",
+         {{0.0, 255.0}, {0.45, 290.0}, {1.0, 255.0}},
+         {{520.0, 40.0}, {1800.0, 100.0}, {2700.0, 140.0}}},
+        {"falling 300-250 Hz, F1 560 Hz, bandwidth 60",
+         {{0.0, 300.0}, {1.0, 250.0}},
+         {{560.0, 60.0}, {1200.0, 100.0}, {2800.0, 140.0}}},
+        {"question 260-300 Hz, F1 540 Hz, bandwidth 50",
+         {{0.0, 260.0}, {0.35, 265.0}, {0.8, 300.0}, {1.0, 295.0}},
+         {{540.0, 50.0}, {2100.0, 100.0}, {2900.0, 150.0}}},
+    };
+    std::vector<Row> rows;
+    for (const Phrase& phrase : phrases)
+    {
+        const std::vector<std::pair<double, double>> pauses = {{0.32, 0.37}, {0.65, 0.7}};
+        rows.push_back(voiceRow(8, std::string("upper voice, ") + phrase.what + rateText(rate),
+                                rate, 1.0, withPauses(morvane_test::contour(phrase.contour), pauses),
+                                phrase.formants, {}, {0.32, 0.37, 0.65, 0.7}));
+    }
+    return rows;
+}
+
+// Kind 9: phrases that rise an octave for 100 to 200 ms and come back: an accent peak (a
+// 40 ms glide each way), a yodel (a leap each way) and a melisma (a run through the fifth),
+// over the range (one to 510 Hz, which reads within 5 % at the range's top). The frames judged
+// in the excursion are those whose window lies wholly on its held pitch; the glides and leaps
+// themselves are not judged.
+std::vector<Row> excursionRows(double rate)
+{
+    struct Phrase
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> contour;
+        std::vector<double> changes;
+        Formants formants;
+    };
+    const Phrase phrases[] = {
+        {"accent peak 245 to 490 Hz for 120 ms",
+         {{0.0, 240.0}, {0.4, 250.0}, {0.44, 490.0}, {0.56, 490.0}, {0.6, 250.0}, {0.8, 235.0}},
+         {0.4, 0.44, 0.56, 0.6}, vowel("woman", "a")},
+        {"yodel 255 to 510 Hz for 120 ms",
+         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.47, 510.0}, {0.47, 255.0}, {0.8, 250.0}},
+         {0.35, 0.47}, vowel("woman", "i")},
+        {"yodel 255 to 510 Hz for 150 ms",
+         {{0.0, 255.0}, {0.35, 255.0}, {0.35, 510.0}, {0.5, 510.0}, {0.5, 255.0}, {0.8, 255.0}},
+         {0.35, 0.5}, vowel("woman", "i")},
+        {"yodel 235 to 470 Hz for 100 ms",
+         {{0.0, 240.0}, {0.35, 235.0}, {0.35, 470.0}, {0.45, 470.0}, {0.45, 235.0}, {0.8, 230.0}},
+         {0.35, 0.45}, vowel("woman", "e")},
+        {"melisma 240 to 480 Hz for 120 ms",
+         {{0.0, 240.0}, {0.3, 240.0}, {0.315, 360.0}, {0.36, 360.0}, {0.375, 480.0},
+          {0.495, 480.0}, {0.51, 360.0}, {0.555, 360.0}, {0.57, 240.0}, {0.8, 240.0}},
+         {0.3, 0.375, 0.495, 0.57}, vowel("woman", "i")},
+        {"yodel 180 to 360 Hz for 100 ms",
+         {{0.0, 185.0}, {0.4, 180.0}, {0.4, 360.0}, {0.5, 360.0}, {0.5, 180.0}, {0.8, 175.0}},
+         {0.4, 0.5}, vowel("woman", "a")},
+        {"accent peak 65 to 130 Hz for 200 ms",
+         {{0.0, 68.0}, {0.3, 65.0}, {0.34, 130.0}, {0.54, 130.0}, {0.58, 65.0}, {0.8, 62.0}},
+         {0.3, 0.34, 0.54, 0.58}, vowel("man", "u")},
+    };
+    std::vector<Row> rows;
+    for (const Phrase& phrase : phrases)
+        rows.push_back(voiceRow(9, phrase.what + rateText(rate), rate, 0.8,
+                                morvane_test::contour(phrase.contour), phrase.formants, {},
+                                phrase.changes));
+    return rows;
+}
+
+// Kind 10: bare pulse trains, each pulse split between two samples, through five formants of
+// the standard vowels, 300 to 500 Hz.
+std::vector<Row> pulseTrainRows(double rate)
+{
+    const std::pair<char, double> vowels[] = {
+        {'i', 300.0}, {'i', 360.0}, {'i', 420.0}, {'i', 440.0},
+        {'i', 480.0}, {'e', 360.0}, {'a', 420.0}, {'u', 480.0},
+    };
+    constexpr double seconds = 0.3;
+    std::vector<Row> rows;
+    for (const auto& [name, f0] : vowels)
+    {
+        const std::string what = std::string("bare pulses /") + name + "/ "
+                                 + std::to_string(static_cast<int>(f0)) + " Hz" + rateText(rate);
+        rows.push_back({10, what,
+                        morvane_test::fractionalPulseVowel(rate, seconds, f0,
+                                                           morvane_test::fiveFormants(name)),
+                        rate, steady(f0), {0.0, seconds}});
+    }
+    return rows;
+}
+
+// Kind 11: creaky voice, 65 to 110 Hz, its periods alternately 10 to 30 % longer and shorter
+// than the mean, with jitter and shimmer. What such a voice should read: it holds two periods
+// at once, and a listener hears its pitch at either of them or between, so a frame reads right
+// within 5 % of the long period, of the short one, or of their mean (the truth). The pair of
+// the two, the only period after which the wave repeats, lies below the range (under 55 Hz)
+// for every voice here and cannot be read. Anything else, such as two cycles of the first
+// formant's ringing, is wrong.
+std::vector<Row> creakyRows(double rate)
+{
+    struct Creak
+    {
+        char vowel;
+        double f0, alternation;
+    };
+    const Creak creaks[] = {
+        {'a', 95.0, 0.2}, {'a', 65.0, 0.3}, {'i', 75.0, 0.3},
+        {'i', 85.0, 0.3}, {'e', 85.0, 0.2}, {'o', 65.0, 0.2},
+    };
+    constexpr double seconds = 0.4;
+    std::vector<Row> rows;
+    for (const Creak& creak : creaks)
+    {
+        const std::string what = std::string("creaky /") + creak.vowel + "/ "
+                                 + std::to_string(static_cast<int>(creak.f0)) + " Hz, periods "
+                                 + std::to_string(static_cast<int>(creak.alternation * 100.0))
+                                 + " % longer and shorter" + rateText(rate);
+        morvane_test::CreakySource source;
+        source.alternation = creak.alternation;
+        source.seed = seedOf(what);
+        Row row{11, what,
+                morvane_test::creakyVoice(rate, seconds, creak.f0,
+                                          morvane_test::fiveFormants(creak.vowel), source),
+                rate, steady(creak.f0), {0.0, seconds}};
+        row.rightMultiples = {1.0, 1.0 / (1.0 + creak.alternation), 1.0 / (1.0 - creak.alternation)};
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Kinds 12 and 13: phrases of Festival's diphone and HTS voices (tools/festivalspeech), each
 // at its own rate, against the frames where two of three published pitch trackers agree within
-// 3 %; and each again with one of three degradations (in turn by the phrase's place in the
+// 3 %; and each again with one of four degradations (in turn by the phrase's place in the
 // list), against the same reference.
 std::vector<Row> festivalRows(double rate)
 {
@@ -356,8 +523,8 @@ std::vector<Row> festivalRows(double rate)
     std::sort(files.begin(), files.end(),
               [](const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
     const morvane_test::Degradation degradations[] = {
-        morvane_test::Degradation::pinkNoise, morvane_test::Degradation::telephone,
-        morvane_test::Degradation::clipping};
+        morvane_test::Degradation::pinkNoise, morvane_test::Degradation::hum,
+        morvane_test::Degradation::telephone, morvane_test::Degradation::clipping};
     for (int index = 0; index < files.size(); ++index)
     {
         const auto& file = files.getReference(index);
@@ -365,7 +532,7 @@ std::vector<Row> festivalRows(double rate)
         EXPECT_TRUE(recording.readable) << file.getFullPathName();
         if (!recording.readable || recording.sampleRate != rate)
             continue;
-        Row row{8, file.getFileName().toStdString() + rateText(rate), recording.mono, rate, {}, {}};
+        Row row{12, file.getFileName().toStdString() + rateText(rate), recording.mono, rate, {}, {}};
         juce::StringArray lines;
         lines.addLines(file.withFileExtension("pitch").loadFileAsString());
         for (const auto& line : lines)
@@ -375,9 +542,9 @@ std::vector<Row> festivalRows(double rate)
                 row.referenceTrack.push_back(fields[4].getDoubleValue());
         }
         EXPECT_GT(row.referenceTrack.size(), 100u) << row.what << ": no reference track";
-        const auto degradation = degradations[index % 3];
+        const auto degradation = degradations[index % 4];
         Row worse = row;
-        worse.kind = 9;
+        worse.kind = 13;
         worse.what += std::string(", ") + morvane_test::nameOf(degradation);
         worse.samples = morvane_test::degraded(row.samples, rate, degradation);
         rows.push_back(std::move(row));
@@ -408,15 +575,17 @@ class PitchKinds : public ::testing::TestWithParam<double>
 
 // Kinds: 1 steady vowels, 2 the first formant on the second harmonic, 3 low voices with a
 // narrow first formant, 4 glides, 5 leaps, 6 just above the range, 7 the spoken phrases,
-// 8 Festival's voices, 9 the same degraded.
+// 8 an upper voice whose second harmonic carries a formant, 9 short excursions of an octave,
+// 10 bare pulse trains, 11 creaky voice, 12 Festival's voices, 13 the same degraded.
 TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
 {
     const double rate = GetParam();
-    constexpr int kinds = 9;
+    constexpr int kinds = 13;
     Tally path[kinds + 1], plain[kinds + 1];
     std::string shortRows, worseRows;
     std::vector<Row> rows = syntheticRows(rate);
-    for (auto* more : {spokenRows, festivalRows})
+    for (auto* more :
+         {spokenRows, upperVoiceRows, excursionRows, pulseTrainRows, creakyRows, festivalRows})
         for (Row& row : more(rate))
             rows.push_back(std::move(row));
     for (const Row& row : rows)

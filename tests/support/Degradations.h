@@ -10,10 +10,11 @@ namespace morvane_test
 {
 
 // What a recording meets on its way from a voice to a file, made the same way on every run:
-// pink noise 20 dB below the recording, a telephone's band, clipping.
+// pink noise 20 dB below the recording, 50 Hz mains hum, a telephone's band, clipping.
 enum class Degradation
 {
     pinkNoise,
+    hum,
     telephone,
     clipping,
 };
@@ -23,6 +24,7 @@ inline const char* nameOf(Degradation d)
     switch (d)
     {
     case Degradation::pinkNoise: return "pink noise at 20 dB";
+    case Degradation::hum: return "50 Hz hum at 12 dB";
     case Degradation::telephone: return "telephone band";
     case Degradation::clipping: return "clipped at 30 % of its peak";
     }
@@ -63,6 +65,7 @@ inline void biquad(std::vector<double>& x, double rate, double hz, bool highPass
 
 inline std::vector<float> degraded(const std::vector<float>& x, double rate, Degradation d)
 {
+    const double pi = 3.141592653589793;
     const double rms = detail::rmsOf(x);
     std::vector<float> out = x;
     switch (d)
@@ -92,6 +95,16 @@ inline std::vector<float> degraded(const std::vector<float>& x, double rate, Deg
             out[i] += static_cast<float>(gain * pink[i]);
         break;
     }
+    case Degradation::hum:
+        // Mains hum: 50 Hz with its odd harmonics falling off, 12 dB below the recording.
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / rate;
+            const double hum = std::sin(2.0 * pi * 50.0 * t) + 0.5 * std::sin(2.0 * pi * 150.0 * t)
+                               + 0.25 * std::sin(2.0 * pi * 250.0 * t);
+            out[i] += static_cast<float>(0.25 * rms * std::sqrt(2.0 / 1.3125) * hum);
+        }
+        break;
     case Degradation::telephone:
     {
         // 300 to 3400 Hz, 12 dB an octave beyond either end: a low voice loses its fundamental.

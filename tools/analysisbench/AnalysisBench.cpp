@@ -1,5 +1,6 @@
 // Times analyzeRecording on 4.2 s of a synthetic voice at 48 kHz (the longest recording the
-// analysis reads, so the longest the user waits after "Analyze audio...").
+// analysis reads, so the longest the user waits after "Analyze audio..."), with the pitch path
+// and with the whole-lag choice it is held against.
 //   morvane_analysisbench [runs]
 
 #include "RecordingAnalysis.h"
@@ -37,6 +38,32 @@ std::vector<float> makeVoice(double rate, double seconds)
     }
     return out;
 }
+
+// The best and mean time of `runs` analyses of the samples with the given pitch choice.
+struct Timing
+{
+    double best = 1e9, mean = 0.0;
+    size_t frames = 0;
+};
+Timing timeAnalysis(const std::vector<float>& samples, double rate, int runs,
+                    qarv::zoxt::PitchChoice choice)
+{
+    Timing timing;
+    double total = 0.0;
+    for (int r = 0; r < runs; ++r)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto fseq = qarv::zoxt::analyzeRecording(samples, static_cast<float>(rate), "Bench",
+                                                       {}, choice);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        timing.frames = fseq.frames.size();
+        timing.best = std::min(timing.best, seconds);
+        total += seconds;
+    }
+    timing.mean = total / runs;
+    return timing;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,19 +72,15 @@ int main(int argc, char** argv)
     const double rate = 48000.0;
     const auto samples = makeVoice(rate, 4.2);
 
-    double best = 1e9, total = 0.0;
-    size_t frames = 0;
-    for (int r = 0; r < runs; ++r)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        const auto fseq = qarv::zoxt::analyzeRecording(samples, static_cast<float>(rate), "Bench");
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        frames = fseq.frames.size();
-        best = std::min(best, seconds);
-        total += seconds;
-    }
-    std::printf("analyzeRecording: 4.2 s at 48 kHz -> %zu frames: best %.3f s, mean %.3f s over %d runs\n",
-                frames, best, total / runs, runs);
+    // The pitch path against the plain whole-lag choice, which costs next to nothing beyond the
+    // voicing decision every frame makes anyway: their ratio is what the path costs the user.
+    const Timing path = timeAnalysis(samples, rate, runs, qarv::zoxt::PitchChoice::periodPath);
+    const Timing wholeLag =
+        timeAnalysis(samples, rate, runs, qarv::zoxt::PitchChoice::bestWholeLag);
+    std::printf("analyzeRecording: 4.2 s at 48 kHz -> %zu frames, over %d runs\n", path.frames,
+                runs);
+    std::printf("  pitch path:        best %.3f s, mean %.3f s\n", path.best, path.mean);
+    std::printf("  whole-lag choice:  best %.3f s, mean %.3f s\n", wholeLag.best, wholeLag.mean);
+    std::printf("  path / whole-lag:  %.2f (best times)\n", path.best / wholeLag.best);
     return 0;
 }
