@@ -45,6 +45,8 @@ constexpr std::size_t candidatesPerFrame = 10;
 // How many of the previous frame's strongest periods a frame offers again where it has no peak
 // near them (see offerPreviousPeriods).
 constexpr std::size_t periodsCarried = 3;
+// A frame's own peak within this part of a carried period stands for it.
+constexpr double carriedNearness = 0.03;
 
 // How far beyond each end of the range peaks are looked for, relative to that end: a voice a
 // little above the highest pitch peaks just below the shortest lag, the vibrato or jitter of a
@@ -439,7 +441,8 @@ void VoicePeriodPath::offerPreviousPeriods(std::size_t first)
         const double period = candidates[previous[r]].period;
         bool hasPeakNear = false;
         for (std::size_t k = first; k < own; ++k)
-            hasPeakNear = hasPeakNear || std::abs(candidates[k].period - period) <= 0.03 * period;
+            hasPeakNear = hasPeakNear
+                          || std::abs(candidates[k].period - period) <= carriedNearness * period;
         if (hasPeakNear)
             continue;
         const double height = std::clamp(interpolated(period), 0.0, 1.0);
@@ -500,7 +503,7 @@ void VoicePeriodPath::collectCandidates()
 }
 
 // The Hann weights of the short window, `samples` long; symmetric, so the second half mirrors
-// the first (half the cosines).
+// the first.
 void VoicePeriodPath::weighFineWindow(int samples)
 {
     const auto size = static_cast<std::size_t>(samples);
@@ -534,34 +537,11 @@ double VoicePeriodPath::shortWindowCorrelation(const std::vector<float>& y, long
 }
 
 // The short window's correlation at every whole lag from `from` to `to`, into fineCorrelations.
-// Where both stretches lie within y (all but the first and last frames), two lags are summed in
-// one pass without bounds to check: their sums do not wait on each other.
 void VoicePeriodPath::shortWindowCorrelations(const std::vector<float>& y, long centre, int from,
                                               int to)
 {
-    const long available = static_cast<long>(y.size());
-    const int samples = static_cast<int>(fineWeights.size());
-    auto firstOf = [&](int lag) { return centre - (samples + lag) / 2; };
-    auto withinY = [&](int lag) {
-        return firstOf(lag) >= 0 && firstOf(lag) + lag + samples <= available;
-    };
     fineCorrelations.resize(static_cast<std::size_t>(to - from + 1));
-    int lag = from;
-    for (; lag + 1 <= to && withinY(lag) && withinY(lag + 1); lag += 2)
-    {
-        const float* a = y.data() + firstOf(lag);
-        const float* b = y.data() + firstOf(lag + 1);
-        WeightedSums sums, nextSums;
-        for (int i = 0; i < samples; ++i)
-        {
-            const double weight = fineWeights[static_cast<std::size_t>(i)];
-            sums.add(weight, a[i], a[i + lag]);
-            nextSums.add(weight, b[i], b[i + lag + 1]);
-        }
-        fineCorrelations[static_cast<std::size_t>(lag - from)] = sums.normalised();
-        fineCorrelations[static_cast<std::size_t>(lag + 1 - from)] = nextSums.normalised();
-    }
-    for (; lag <= to; ++lag)
+    for (int lag = from; lag <= to; ++lag)
         fineCorrelations[static_cast<std::size_t>(lag - from)] =
             shortWindowCorrelation(y, centre, lag);
 }
