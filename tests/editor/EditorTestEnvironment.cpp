@@ -74,13 +74,24 @@ private:
     // test run (ctest, through the skip pattern of gtest_discover_tests) counts skipped tests
     // as not failed: a run without a display would pass having checked nothing. So the run
     // ends here, failed, before any test is reported.
-    [[noreturn]] static void endRunWithoutDisplay(const std::string& why)
+    //
+    // The X server this run started is a process of its own, so it is ended first. Then the
+    // process ends with _Exit, not exit: exit runs the static destructors, among them
+    // GoogleTest's, which deletes this environment and with it the framework's initialiser
+    // after the framework's own statics are gone, a crash in its shutdown (a double free under
+    // the address sanitizer). No test has run, and nothing else this process holds needs an
+    // orderly end but what is buffered for stdout and stderr, flushed here. Skipping the exit
+    // handlers also keeps the sanitizers' exit-time leak check from changing the exit status.
+    [[noreturn]] void endRunWithoutDisplay(const std::string& why)
     {
+#if JUCE_LINUX
+        endXvfb();
+#endif
         std::fflush(stdout);
         std::fprintf(stderr, "FAILED: the GUI tests cannot run without a display: %s\n",
                      why.c_str());
         std::fflush(stderr);
-        std::exit(EXIT_FAILURE);
+        std::_Exit(EXIT_FAILURE);
     }
 
 #if JUCE_LINUX

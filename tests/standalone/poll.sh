@@ -7,6 +7,9 @@
 #       not yet, 2 when it never will be (the program died): then waiting stops at once. After
 #       $wait_seconds (MORVANE_TEST_DEADLINE, default 60) it prints "gave up waiting for WHAT
 #       after N s; last seen: ..." and returns 1.
+#   process_ended PID
+#       A COMMAND for wait_for: whether process PID has ended. A zombie has: it only waits for
+#       whoever adopted it to collect its status.
 
 wait_seconds=${MORVANE_TEST_DEADLINE:-60}
 seen=""
@@ -27,4 +30,12 @@ wait_for() {
         fi
         sleep 0.2
     done
+}
+
+process_ended() {
+    local state
+    state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 0
+    [ "$state" = Z ] && return 0
+    echo "process $1 is running (state $state)"
+    return 1
 }
