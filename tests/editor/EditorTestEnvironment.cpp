@@ -24,11 +24,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 #endif
 
 namespace
@@ -126,22 +124,13 @@ private:
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0)
             return std::string("no pipe for Xvfb's display number: ") + std::strerror(errno);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char* const arguments[] = {"Xvfb",         "-displayfd", "1",   "-screen", "0",
-                                         "1920x1200x24", "-nolisten",  "tcp", nullptr};
-        const int spawned = posix_spawnp(&xvfbPid, arguments[0], &actions, nullptr,
-                                         const_cast<char* const*>(arguments), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const int started = spawnXvfb(pipeEnds[1]);
         close(pipeEnds[1]);
-        if (spawned != 0)
+        if (started != 0)
         {
             close(pipeEnds[0]);
-            xvfbPid = 0;
             return std::string("Xvfb (looked for on the PATH) did not start: ")
-                   + std::strerror(spawned);
+                   + std::strerror(started);
         }
 
         const int seconds = morvane_test::deadlineMs() / 1000;
@@ -186,6 +175,60 @@ private:
         if (line.size() < written.size())
             what = "named no display number";
         return "Xvfb " + what + "; it wrote \"" + written + "\"";
+    }
+
+    // Starts Xvfb from the PATH with its standard output on displayFd and sets xvfbPid; returns
+    // 0, or the error that kept it from starting. The server is a child that ends with this
+    // process (PR_SET_PDEATHSIG, kept across exec): a run that crashes or is killed in a test,
+    // and so never reaches TearDown, does not leave it running. The signal follows the thread
+    // that started the server, here the main thread, which lives as long as the process.
+    int spawnXvfb(int displayFd)
+    {
+        // The child tells why exec failed on this pipe; a successful exec closes it empty.
+        int execErrorEnds[2];
+        if (pipe2(execErrorEnds, O_CLOEXEC) != 0)
+            return errno;
+        const pid_t parent = getpid();
+        const pid_t child = fork();
+        if (child < 0)
+        {
+            const int error = errno;
+            close(execErrorEnds[0]);
+            close(execErrorEnds[1]);
+            return error;
+        }
+        if (child == 0)
+        {
+            // Between fork and exec only calls that are safe in a child of a process that may
+            // have threads.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) // the parent ended before the line above
+                _exit(127);
+            dup2(displayFd, STDOUT_FILENO);
+            const int devNull = open("/dev/null", O_WRONLY);
+            if (devNull >= 0)
+                dup2(devNull, STDERR_FILENO);
+            const char* const arguments[] = {"Xvfb",         "-displayfd", "1",   "-screen", "0",
+                                             "1920x1200x24", "-nolisten",  "tcp", nullptr};
+            execvp(arguments[0], const_cast<char* const*>(arguments));
+            const int error = errno;
+            juce::ignoreUnused(write(execErrorEnds[1], &error, sizeof(error)));
+            _exit(127);
+        }
+        close(execErrorEnds[1]);
+        int error = 0;
+        ssize_t got;
+        do
+            got = read(execErrorEnds[0], &error, sizeof(error));
+        while (got < 0 && errno == EINTR);
+        close(execErrorEnds[0]);
+        if (got == static_cast<ssize_t>(sizeof(error)))
+        {
+            waitpid(child, nullptr, 0);
+            return error;
+        }
+        xvfbPid = child;
+        return 0;
     }
 
     // Asks the server to end and waits for it, at most the tests' deadline; one that does not
