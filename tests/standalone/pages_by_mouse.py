@@ -11,6 +11,7 @@ screen: the lit tab gives the window's scale and origin. Needs Xvfb, xdotool and
 import.
 """
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -112,10 +113,22 @@ def main():
     os.close(write_fd)
     program = None
     try:
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
+        # Xvfb names its display on the pipe once it is up; one that stalls or ends first is
+        # given up at the deadline, like every other wait here.
+        named = [b""]
+
+        def display_named():
+            while b"\n" not in named[0] and select.select([read_fd], [], [], 0)[0]:
+                chunk = os.read(read_fd, 64)
+                if not chunk:
+                    raise GaveUp("Xvfb ended without naming a display")
+                named[0] += chunk
+            return b"\n" in named[0]
+
+        wait_for("Xvfb to name its display", display_named)
+        number = named[0].split(b"\n")[0].decode("ascii", "replace").strip()
         if not number:
-            fail("Xvfb did not start")
+            fail("Xvfb named no display")
         env["DISPLAY"] = ":" + number
         log = open(log_path, "wb")
         program = subprocess.Popen([app], env=env, stdout=log, stderr=subprocess.STDOUT)
@@ -276,6 +289,8 @@ def main():
             fail("the program quit with code %d" % code)
         print("standalone pages by mouse: passed")
     except GaveUp as gave_up:
+        if program is None:
+            fail(str(gave_up))
         with open(log_path, "rb") as log:
             tail = log.read().decode("utf-8", "replace").splitlines()[-20:]
         fail("\n".join([str(gave_up), "the program's output, last lines:"] + tail))
@@ -283,6 +298,7 @@ def main():
         if program is not None:
             program.kill()
             program.wait()
+        os.close(read_fd)
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
