@@ -183,9 +183,16 @@ void MorvaneProcessor::parameterValueChanged(int parameterIndex, float newValue)
     if (parameterIndex < 0 || parameterIndex >= static_cast<int>(table.size())
         || table[static_cast<size_t>(parameterIndex)].global)
         return;
+    // A host that answers the edit by setting the value again, inside the call, is not told
+    // back a second time.
+    static thread_local bool tellingBack = false;
+    if (tellingBack)
+        return;
+    tellingBack = true;
     hostHandler.tellEdits(
         {{vst3ParameterId(table[static_cast<size_t>(parameterIndex)].id),
           static_cast<double>(newValue)}});
+    tellingBack = false;
 }
 
 // Each parameter's value goes to its listeners, the framework's wrapper among them, as if it
