@@ -46,7 +46,20 @@
 //   controller up to date in hosts that pass output changes on to it;
 // - before a state is saved, the host is told the values on the message thread, outside its
 //   program change: hosts that keep their own copy of each value, updated only from what the
-//   edit controller reports, then show what the saved state holds.
+//   edit controller reports, then show what the saved state holds;
+// - a host may hold back what it is told while the plug-in is not processing (from
+//   releaseResources to prepareToPlay) and hand it to the processor only with the first block
+//   after the plug-in resumes, after the edits it made itself meanwhile. Ardour 7 does: what
+//   the plug-in tells it goes into a queue that the first block empties, while its own edits of
+//   a stopped plug-in go straight into that block's input changes, ahead of the queue; so the
+//   load's values would overwrite an edit the host made after the load. The plug-in sees such
+//   an edit only when the host writes it into the edit controller (Ardour does at its next read
+//   of the parameters). So from a load told to the host while the plug-in is not processing
+//   until the end of the first block after it resumes, each value the host sets through the
+//   edit controller, on the thread it was told on, is told back to the host at once: its queue
+//   then holds the edit after the load's value. An edit the host does not write into the edit
+//   controller before that block reaches the plug-in only behind the load's value, which wins
+//   (README). Told while the plug-in processes, nothing waits for a later block.
 //
 // A host that gives its component handler only after connecting the plug-in's two halves is
 // not told at once (the framework passes the handler on only when they connect); the block-end
@@ -80,7 +93,8 @@ void MorvaneProcessor::tellHostSoundValues()
         if (!row.global)
             if (auto* parameter = parameters.getParameter(row.id))
                 values.emplace_back(vst3ParameterId(row.id), parameter->getValue());
-    hostHandler.tellEdits(values);
+    if (hostHandler.tellEdits(values) && !preparedToPlay.load())
+        toldWhileStoppedOn.store(juce::Thread::getCurrentThreadId());
 }
 
 // Host thread.
@@ -151,6 +165,34 @@ void MorvaneProcessor::reportValuesAtBlockEnd()
 {
     if (reportValuesAtNextBlockEnd.exchange(false))
         reportParameterValues();
+    // Whatever the host held back while the plug-in was not processing came with this block.
+    if (toldWhileStoppedOn.load(std::memory_order_relaxed) != nullptr)
+        toldWhileStoppedOn.store(nullptr);
+}
+
+// Any thread, the audio thread included, where it returns at once (only the thread that was
+// told goes further). On that thread, while the told values wait in the host: a value the host
+// set through the edit controller, told back as an edit of the plug-in's own.
+void MorvaneProcessor::parameterValueChanged(int parameterIndex, float newValue)
+{
+    void* const toldOn = toldWhileStoppedOn.load();
+    if (toldOn == nullptr || toldOn != juce::Thread::getCurrentThreadId()
+        || applyingOwnValues.load())
+        return;
+    const auto& table = qarv::zoxt::paramTable();
+    if (parameterIndex < 0 || parameterIndex >= static_cast<int>(table.size())
+        || table[static_cast<size_t>(parameterIndex)].global)
+        return;
+    // A host that answers the edit by setting the value again, inside the call, is not told
+    // back a second time.
+    static thread_local bool tellingBack = false;
+    if (tellingBack)
+        return;
+    tellingBack = true;
+    hostHandler.tellEdits(
+        {{vst3ParameterId(table[static_cast<size_t>(parameterIndex)].id),
+          static_cast<double>(newValue)}});
+    tellingBack = false;
 }
 
 // Each parameter's value goes to its listeners, the framework's wrapper among them, as if it

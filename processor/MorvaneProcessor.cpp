@@ -21,6 +21,8 @@ MorvaneProcessor::MorvaneProcessor()
 
     for (const auto& row : qarv::zoxt::paramTable())
         rawParams.push_back(parameters.getRawParameterValue(row.id));
+    for (auto* parameter : getParameters())
+        parameter->addListener(this);
     for (int controller = 0; controller < 128; ++controller)
         if (const char* id = qarv::zoxt::paramForController(controller))
             controllerParams[static_cast<size_t>(controller)] = parameters.getParameter(id);
@@ -68,7 +70,9 @@ int MorvaneProcessor::getCurrentProgram()
 // host before this returns, and the edit controller at the end of the next block.
 void MorvaneProcessor::setCurrentProgram(int index)
 {
+    applyingOwnValues.store(true);
     loadPreset(index);
+    applyingOwnValues.store(false);
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
         reportHostThreadLoad();

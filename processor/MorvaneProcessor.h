@@ -31,7 +31,9 @@
 //
 // VST3 client extensions: the host's component handler, through which a program change made on
 // the host's thread tells the host every value before it returns (HostReports.cpp).
-class MorvaneProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions
+class MorvaneProcessor : public juce::AudioProcessor,
+                         public juce::VST3ClientExtensions,
+                         private juce::AudioProcessorParameter::Listener
 {
 public:
     MorvaneProcessor();
@@ -41,7 +43,7 @@ public:
 
     const juce::String getName() const override;
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
@@ -173,8 +175,14 @@ private:
     // load came before, the end of the next block reports the restored values, and a restore
     // on a host thread tells the host every restored value on that thread.
     void supersedeHostThreadLoad();
-    // At the end of every block (audio thread): reports every value when a load asked for it.
+    // At the end of every block (audio thread): reports every value when a load asked for it,
+    // and ends the telling back of host edits once the host has resumed processing.
     void reportValuesAtBlockEnd();
+    // A parameter's new value, from whatever set it. While a load's values told to the host
+    // wait in its queue for the first block after the plug-in resumes, a value the host sets
+    // through the edit controller is told back to it.
+    void parameterValueChanged(int parameterIndex, float newValue) override;
+    void parameterGestureChanged(int, bool) override {}
     // Every parameter reports its current value to the host again.
     void reportParameterValues();
 
@@ -187,6 +195,13 @@ private:
     // The framework may hold a host-thread load's values: the end of the next block reports
     // every value in their place.
     std::atomic<bool> reportValuesAtNextBlockEnd{false};
+    // Between prepareToPlay and releaseResources: the host has the plug-in processing.
+    std::atomic<bool> preparedToPlay{false};
+    // The thread that told the host a load's values while the plug-in was not processing,
+    // until the end of the first block after it resumes; null otherwise.
+    std::atomic<void*> toldWhileStoppedOn{nullptr};
+    // A preset load or state restore is setting the parameters.
+    std::atomic<bool> applyingOwnValues{false};
 
     // One MIDI event inside a block (audio thread): held keys, mapped controllers, engine.
     void applyMidiEvent(const juce::uint8* data, int numBytes, const qarv::zoxt::VoiceData& voice);

@@ -116,7 +116,9 @@ void MorvaneProcessor::setStateInformation(const void* data, int sizeInBytes)
         tree.removeProperty(attr, nullptr);
     replaceNonFiniteValues(tree);
 
+    applyingOwnValues.store(true);
     parameters.replaceState(tree);
+    applyingOwnValues.store(false);
     supersedeHostThreadLoad();
 
     // A damaged voice text keeps the edit voice rather than replacing it with the default. The

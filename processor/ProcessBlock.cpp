@@ -31,6 +31,13 @@ void MorvaneProcessor::prepareToPlay(double newSampleRate, int samplesPerBlock)
     part.prepare(newSampleRate, block);
     scratchLeft.assign(static_cast<size_t>(block + scratchMargin), 0.0f);
     scratchRight.assign(static_cast<size_t>(block + scratchMargin), 0.0f);
+    preparedToPlay.store(true);
+}
+
+// A host thread or the audio thread, while no block runs.
+void MorvaneProcessor::releaseResources()
+{
+    preparedToPlay.store(false);
 }
 
 // Audio thread.

@@ -1,8 +1,8 @@
 -- Program changes of the Morvane VST3 in orders with edits and reads around them, on a MIDI
--- track of a new session each: every order ends with a read of every parameter (as a generic
--- editor or an automation view does), a pause and a save; the session is then opened again and
--- saved as the snapshot "reopened". program-orders.sh compares what both hold with what the
--- order should leave.
+-- track of a new session each, some of them while the plug-in is deactivated: every order ends
+-- with a read of every parameter (as a generic editor or an automation view does), a pause and a
+-- save; the session is then opened again and saved as the snapshot "reopened".
+-- program-orders.sh compares what both hold with what the order should leave.
 --   ardour7-lua program-orders.lua OUTPUT_DIR [RUNS]
 -- The bundle must be in ~/.vst3 and indexed by ardour-vst3-scanner (program-orders.sh does
 -- both). Engine: Dummy backend, transport stopped.
@@ -38,6 +38,29 @@ local function play(steps)
       plugin:load_preset(pset)
     elseif step[1] == "edit" then
       ARDOUR.LuaAPI.set_processor_param(proc, find_param(plugin, step[2]), step[3])
+    elseif step[1] == "read" then
+      for i = 0, plugin:parameter_count() - 1 do ARDOUR.LuaAPI.get_processor_param(proc, i) end
+    elseif step[1] == "save" then
+      Session:save_state("", false, false, false, false, false)
+    elseif step[1] == "deactivate" then
+      -- The engine takes the plug-in out (VST3 setActive false) at its next cycle: 100 ms is
+      -- some cycles, so what follows meets a plug-in that is not processing.
+      proc:deactivate()
+      ARDOUR.LuaAPI.usleep(100000)
+    elseif step[1] == "activate" then
+      proc:activate()
+    elseif step[1] == "watch" then
+      -- Reads one parameter at the given times (ms) from now and prints its plain value.
+      local index = find_param(plugin, step[2])
+      local start = ARDOUR.LuaAPI.monotonic_time()
+      local seen = {}
+      for _, ms in ipairs(step[3]) do
+        local left = start + ms * 1000 - ARDOUR.LuaAPI.monotonic_time()
+        if left > 0 then ARDOUR.LuaAPI.usleep(left) end
+        local value = ARDOUR.LuaAPI.get_processor_param(proc, index)
+        seen[#seen + 1] = string.format("%d ms %g", ms, value * 127 - 64)
+      end
+      print("WATCHED " .. step[2] .. ": " .. table.concat(seen, ", "))
     elseif step[1] == "wait" then
       ARDOUR.LuaAPI.usleep(step[2] * 1000)
     elseif step[1] == "roll" then
@@ -85,6 +108,39 @@ local orders = {
   {"program-a-then-b", {{"program", "Vowel Choir"}, {"wait", 1000}, {"program", "Shoo Bee Doo"}}},
   {"program-a-edits-b", {{"program", "Vowel Choir"}, {"edit", "Cutoff", cutoff_edit},
                          {"edit", "Attack", attack_edit}, {"program", "Shoo Bee Doo"}}},
+  -- The plug-in deactivated (bypassed in the mixer) around the program change.
+  {"inactive-program-edits", {{"deactivate"}, {"program", "Breath Flute"},
+                              {"edit", "Cutoff", cutoff_edit}, {"edit", "Attack", attack_edit},
+                              {"activate"}}},
+  {"inactive-program-edits-read", {{"deactivate"}, {"program", "Breath Flute"},
+                                   {"edit", "Cutoff", cutoff_edit},
+                                   {"edit", "Attack", attack_edit}, {"read"}, {"activate"}}},
+  {"inactive-program-1s-edits", {{"deactivate"}, {"program", "Breath Flute"}, {"wait", 1000},
+                                 {"edit", "Cutoff", cutoff_edit},
+                                 {"edit", "Attack", attack_edit}, {"activate"}}},
+  {"inactive-program-edits-watched", {{"deactivate"}, {"program", "Breath Flute"},
+                                      {"edit", "Cutoff", cutoff_edit},
+                                      {"edit", "Attack", attack_edit}, {"activate"},
+                                      {"watch", "Cutoff", {0, 20, 40, 60, 100, 200, 500}}}},
+  -- Nothing reads the edits before the engine's first cycle after the activation.
+  {"inactive-program-edits-unread", {{"deactivate"}, {"program", "Breath Flute"},
+                                     {"edit", "Cutoff", cutoff_edit},
+                                     {"edit", "Attack", attack_edit}, {"activate"},
+                                     {"wait", 200}}},
+  {"inactive-program-active-edits", {{"deactivate"}, {"program", "Breath Flute"}, {"activate"},
+                                     {"edit", "Cutoff", cutoff_edit},
+                                     {"edit", "Attack", attack_edit}}},
+  {"inactive-edits-program", {{"deactivate"}, {"edit", "Cutoff", cutoff_edit},
+                              {"edit", "Attack", attack_edit}, {"program", "Breath Flute"},
+                              {"activate"}}},
+  -- Saved while deactivated, then activated with nothing read before the first cycle.
+  {"inactive-program-edits-save", {{"deactivate"}, {"program", "Breath Flute"},
+                                   {"edit", "Cutoff", cutoff_edit},
+                                   {"edit", "Attack", attack_edit}, {"save"}, {"activate"},
+                                   {"wait", 200}}},
+  -- Saved (and reopened) while still deactivated.
+  {"inactive-saved", {{"deactivate"}, {"program", "Breath Flute"},
+                      {"edit", "Cutoff", cutoff_edit}, {"edit", "Attack", attack_edit}}},
 }
 
 local runs = tonumber(arg and arg[2] or "1")

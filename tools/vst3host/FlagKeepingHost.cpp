@@ -3,18 +3,44 @@
 namespace hostcheck
 {
 
-void FlagKeepingHost::edit(Vst::ParamID id, double value)
+void FlagKeepingHost::queue(Vst::ParamID id, double value)
 {
     copy[id] = value;
     flagged[id] = true;
     toSend[id] = value;
 }
 
+void FlagKeepingHost::edit(Vst::ParamID id, double value)
+{
+    if (processing)
+    {
+        queue(id, value);
+        return;
+    }
+    copy[id] = value;
+    flagged[id] = true;
+    ahead[id] = value;
+}
+
+void FlagKeepingHost::suspend()
+{
+    takeCalls();
+    instance->suspend();
+    processing = false;
+}
+
+void FlagKeepingHost::resume()
+{
+    check(instance->resume(), "the plug-in is switched on again");
+    processing = true;
+    takeCalls();
+}
+
 void FlagKeepingHost::changeProgram(int program)
 {
     const double value = programValue(program);
     copy[programId] = value;
-    toSend[programId] = value;
+    ahead[programId] = value;
     controller->controller->setParamNormalized(programId, value);
     takeCalls();
 }
@@ -24,7 +50,7 @@ void FlagKeepingHost::takeCalls()
     for (const auto& call : controller->handler.takeCalls())
     {
         if (!call.isRestart)
-            edit(call.id, call.value);
+            queue(call.id, call.value);
         else if ((call.flags & Vst::kParamValuesChanged) != 0)
             for (auto& [id, value] : copy)
             {
@@ -48,9 +74,21 @@ void FlagKeepingHost::readParameters()
 void FlagKeepingHost::block(EventList* events, Recording* played)
 {
     takeCalls();
+    if (!processing)
+        return;
+    // What went around the queue comes first; the queue follows and wins.
+    std::map<Vst::ParamID, double> in;
+    in.swap(ahead);
+    for (const auto& [id, value] : toSend)
+    {
+        in[id] = value;
+        copy[id] = value;
+        flagged[id] = true;
+    }
+    toSend.clear();
     std::vector<std::vector<float>> channels;
     ParameterChanges out;
-    processSending(*instance, toSend, events, channels, out);
+    processSending(*instance, in, events, channels, out);
     for (const auto& queue : out.queues)
         if (copy[queue->id] != queue->value)
         {

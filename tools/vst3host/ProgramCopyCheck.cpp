@@ -1,7 +1,8 @@
-// Program changes made on the host's thread, with edits and reads around them, seen by a host
-// that keeps its own copy of every value and writes it into the edit controller at each read
-// (FlagKeepingHost). Whatever the order, the saved state, the host's copy and what the
-// instance plays are the last program plus the edits the host made after it.
+// Program changes made on the host's thread, with edits and reads around them, some while the
+// plug-in is switched off, seen by a host that keeps its own copy of every value and writes it
+// into the edit controller at each read (FlagKeepingHost). Whatever the order, the saved state,
+// the host's copy and what the instance plays are the last program plus the edits the host
+// made after it.
 
 #include "Checks.h"
 #include "FlagKeepingHost.h"
@@ -24,7 +25,9 @@ struct Step
         edit,    // sets parameter `name` to `value` (0..1)
         block,   // runs a block
         read,    // reads every parameter, as a generic editor or an automation view does
-        restore  // restores a saved state of the program named `name` with Cutoff -51
+        restore, // restores a saved state of the program named `name` with Cutoff -51
+        off,     // switches the plug-in off: it runs no blocks
+        on       // switches it on again
     };
     Kind kind;
     const char* name = nullptr;
@@ -45,6 +48,8 @@ Step restoreStep(const char* name)
 }
 constexpr Step blockStep{Step::block};
 constexpr Step readStep{Step::read};
+constexpr Step offStep{Step::off};
+constexpr Step onStep{Step::on};
 
 // Values on the parameters' own steps, so the plug-in keeps them as they are.
 constexpr double cutoffMinus51 = 13.0 / 127.0;
@@ -114,6 +119,23 @@ std::vector<Order> orders()
         {"program A, edits, program B at once",
          {programStep(a), editStep("cutoff", cutoffMinus51), editStep("attack", attackPlus50),
           programStep(b)}},
+        // The plug-in switched off around the program change: the host holds back what the
+        // plug-in tells it until the first block after it is on again.
+        {"switched off: program, edits, a read, switched on",
+         {offStep, programStep(a), editStep("cutoff", cutoffMinus51),
+          editStep("attack", attackPlus10), readStep, onStep}},
+        {"switched off: program, edits, switched on, a read before the first block",
+         {offStep, programStep(a), editStep("cutoff", cutoffMinus51),
+          editStep("attack", attackPlus10), onStep, readStep}},
+        {"switched off: program, switched on, edits",
+         {offStep, programStep(a), onStep, editStep("cutoff", cutoffMinus51),
+          editStep("attack", attackPlus10)}},
+        {"switched off: edits, program, a read, switched on",
+         {offStep, editStep("cutoff", cutoffMinus51), editStep("attack", attackPlus50),
+          programStep(a), readStep, onStep}},
+        {"switched off: program, edits, saved while off, then switched on",
+         {offStep, programStep(a), editStep("cutoff", cutoffMinus51),
+          editStep("attack", attackPlus10)}},
     };
 }
 
@@ -209,6 +231,12 @@ void run(Host& host, FlagKeepingHost& hosted, const Order& order, const Step& st
     case Step::restore:
         hosted.restore(referenceFor(host, restoredSound(step.name), label).state);
         break;
+    case Step::off:
+        hosted.suspend();
+        break;
+    case Step::on:
+        hosted.resume();
+        break;
     }
 }
 
@@ -273,8 +301,10 @@ void checkOrder(Host& host, const Order& order)
     check(wrongCopies == 0, label + ": " + std::to_string(wrongCopies) + " values in the host's "
                                 "copy wrong");
 
-    // What the instance plays: a note as on the reference. The effects are taken out of both,
-    // as their modulation runs on across restarts.
+    // What the instance plays: a note as on the reference, with a plug-in left off switched on
+    // again. The effects are taken out of both, as their modulation runs on across restarts.
+    if (!hosted.processing)
+        hosted.resume();
     const std::vector<Vst::ParamID> effects = {vst3host::vstParamId("var_type"),
                                                vst3host::vstParamId("ins_type"),
                                                vst3host::vstParamId("rev_type")};

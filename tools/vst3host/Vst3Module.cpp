@@ -398,10 +398,22 @@ bool Instance::start(double sampleRate, int maxBlock)
 
 bool Instance::restart()
 {
+    suspend();
+    return resume();
+}
+
+void Instance::suspend()
+{
     processor->setProcessing(false);
     component->setActive(false);
+    active = false;
+}
+
+bool Instance::resume()
+{
     const bool ok = component->setActive(true) == kResultOk;
     processor->setProcessing(true);
+    active = true;
     return ok;
 }
 

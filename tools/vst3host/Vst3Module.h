@@ -224,6 +224,10 @@ public:
     // Deactivates and activates again, as hosts do on a transport reset: the plug-in prepares
     // from scratch.
     bool restart();
+    // Stops processing and deactivates, as a host does when its user switches the plug-in off;
+    // resume switches it on again.
+    void suspend();
+    bool resume();
 
     // Renders one block into channels (each numSamples long), with the events and parameter
     // changes given (any may be null); the plug-in's own parameter changes go to outputChanges.
