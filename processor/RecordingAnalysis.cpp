@@ -297,7 +297,8 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
     std::vector<float> emphasised(static_cast<size_t>(windowLength));
     std::vector<std::complex<float>> spectrum(fftSize);
     std::vector<FrameMeasure> measures(static_cast<size_t>(frameCount));
-    VoicePeriodPath periodPath(windowLength, lagMin, lagMax);
+    VoicePeriodPath periodPath(pitchChoice == PitchChoice::periodPath ? y : std::vector<float>(),
+                               windowLength, lagMin, lagMax);
     std::vector<int> wholeLags(static_cast<size_t>(frameCount), 0); // 0: unvoiced
 
     struct Formant
@@ -343,7 +344,7 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
         if (pitchChoice == PitchChoice::periodPath)
         {
             if (voiced)
-                periodPath.addVoicedFrame(y, start);
+                periodPath.addVoicedFrame(start, voicing);
             else
                 periodPath.addUnvoicedFrame();
         }
@@ -434,7 +435,7 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
     // The pitch of a voiced frame is known once the path through all of them is; an unvoiced
     // frame keeps the pitch of the last voiced one (120 Hz before any).
     const std::vector<double> periods =
-        pitchChoice == PitchChoice::periodPath ? periodPath.periods(y) : std::vector<double>();
+        pitchChoice == PitchChoice::periodPath ? periodPath.periods() : std::vector<double>();
     float rememberedPitch = 120.0f;
     for (size_t j = 0; j < measures.size(); ++j)
     {
