@@ -250,10 +250,13 @@ WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMi
 }
 
 Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::string& name,
-                      const StopRequest& shouldStop, PitchChoice pitchChoice)
+                      const StopRequest& shouldStop, PitchChoice pitchChoice,
+                      std::vector<bool>* voicedFrames)
 {
     Fseq result;
     result.name = name;
+    if (voicedFrames != nullptr)
+        voicedFrames->clear();
 
     const long numSamples = static_cast<long>(input.size());
     if (numSamples < 2048 || !(sr >= minRate && sr <= maxRate))
@@ -485,6 +488,9 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
     const float basePitch =
         pitchedFrames > 0 ? static_cast<float>(std::exp2(logPitchSum / pitchedFrames)) : 120.0f;
     result.note = static_cast<int32_t>(std::lroundf(12.0f * std::log2(basePitch / 440.0f) + 69.0f));
+    if (voicedFrames != nullptr)
+        for (const int lag : wholeLags)
+            voicedFrames->push_back(lag > 0);
     result.loopStart = 0;
     result.loopEnd = 0;
     result.loopMode = 0;
