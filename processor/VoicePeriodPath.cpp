@@ -161,6 +161,12 @@ VoicePeriodPath::VoicePeriodPath(const std::vector<float>& y, int length_, int l
     }
     frameStart.push_back(0);
     recording = y;
+    for (int k = 1 - sincReach; k <= sincReach; ++k)
+    {
+        const double angle = pi * k / (sincReach + 0.5);
+        hannStepCosines.push_back(std::cos(angle));
+        hannStepSines.push_back(std::sin(angle));
+    }
 }
 
 // The window centred on the frame, its mean removed (an offset would correlate at every lag),
@@ -226,6 +232,9 @@ void VoicePeriodPath::correlate()
 }
 
 // The correlation between whole lags: a sinc under a Hann window, sincReach lags each side.
+// Each tap's sine and cosine come from those of the fraction by the angle-sum identities, with
+// the whole steps' own taken from a table: two sines and a cosine per reading instead of two
+// per tap.
 double VoicePeriodPath::interpolated(double lag) const
 {
     const int last = static_cast<int>(correlation.size()) - 1;
@@ -233,13 +242,21 @@ double VoicePeriodPath::interpolated(double lag) const
     const double fraction = lag - base;
     if (fraction < 1e-9)
         return correlation[static_cast<std::size_t>(std::clamp(base, 0, last))];
+    // sin(pi (f - k)) = (-1)^k sin(pi f); the Hann's angle w (f - k) from w f and the table's w k.
+    const double sineOfFraction = std::sin(pi * fraction);
+    const double hannAngle = pi / (sincReach + 0.5);
+    const double hannSine = std::sin(hannAngle * fraction);
+    const double hannCosine = std::cos(hannAngle * fraction);
     double sum = 0.0;
     for (int k = 1 - sincReach; k <= sincReach; ++k)
     {
         const double x = fraction - k;
-        const double sinc = std::sin(pi * x) / (pi * x);
-        const double hann = 0.5 + 0.5 * std::cos(pi * x / (sincReach + 0.5));
-        sum += correlation[static_cast<std::size_t>(std::clamp(base + k, 0, last))] * sinc * hann;
+        const double sine = (k % 2 == 0) ? sineOfFraction : -sineOfFraction;
+        const auto step = static_cast<std::size_t>(k + sincReach - 1);
+        const double hann = 0.5 + 0.5 * (hannCosine * hannStepCosines[step]
+                                         + hannSine * hannStepSines[step]);
+        sum += correlation[static_cast<std::size_t>(std::clamp(base + k, 0, last))]
+               * (sine / (pi * x)) * hann;
     }
     return sum;
 }

@@ -123,6 +123,7 @@ private:
     std::vector<float> upperWindow;       // the current frame's third difference, tapered
     double upperEnergy = 0.0;             // of upperWindow
     std::vector<double> correlation;      // of window, by lag, divided by taperCorrelation
+    std::vector<double> hannStepCosines, hannStepSines; // of the sinc's Hann at each whole step
 
     // Work space of the lift and the referee, per candidate of the current frame.
     std::vector<double> liftRepeats, upperRepeats, refereedStrengths;
