@@ -250,10 +250,13 @@ WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMi
 }
 
 Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::string& name,
-                      const StopRequest& shouldStop, PitchChoice pitchChoice)
+                      const StopRequest& shouldStop, PitchChoice pitchChoice,
+                      std::vector<bool>* voicedFrames)
 {
     Fseq result;
     result.name = name;
+    if (voicedFrames != nullptr)
+        voicedFrames->clear();
 
     const long numSamples = static_cast<long>(input.size());
     if (numSamples < 2048 || !(sr >= minRate && sr <= maxRate))
@@ -297,7 +300,8 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
     std::vector<float> emphasised(static_cast<size_t>(windowLength));
     std::vector<std::complex<float>> spectrum(fftSize);
     std::vector<FrameMeasure> measures(static_cast<size_t>(frameCount));
-    VoicePeriodPath periodPath(windowLength, lagMin, lagMax);
+    VoicePeriodPath periodPath(pitchChoice == PitchChoice::periodPath ? y : std::vector<float>(),
+                               windowLength, lagMin, lagMax);
     std::vector<int> wholeLags(static_cast<size_t>(frameCount), 0); // 0: unvoiced
 
     struct Formant
@@ -343,7 +347,7 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
         if (pitchChoice == PitchChoice::periodPath)
         {
             if (voiced)
-                periodPath.addVoicedFrame(y, start);
+                periodPath.addVoicedFrame(start, voicing);
             else
                 periodPath.addUnvoicedFrame();
         }
@@ -434,7 +438,7 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
     // The pitch of a voiced frame is known once the path through all of them is; an unvoiced
     // frame keeps the pitch of the last voiced one (120 Hz before any).
     const std::vector<double> periods =
-        pitchChoice == PitchChoice::periodPath ? periodPath.periods(y) : std::vector<double>();
+        pitchChoice == PitchChoice::periodPath ? periodPath.periods() : std::vector<double>();
     float rememberedPitch = 120.0f;
     for (size_t j = 0; j < measures.size(); ++j)
     {
@@ -484,6 +488,9 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
     const float basePitch =
         pitchedFrames > 0 ? static_cast<float>(std::exp2(logPitchSum / pitchedFrames)) : 120.0f;
     result.note = static_cast<int32_t>(std::lroundf(12.0f * std::log2(basePitch / 440.0f) + 69.0f));
+    if (voicedFrames != nullptr)
+        for (const int lag : wholeLags)
+            voicedFrames->push_back(lag > 0);
     result.loopStart = 0;
     result.loopEnd = 0;
     result.loopMode = 0;

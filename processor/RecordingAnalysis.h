@@ -34,10 +34,12 @@ enum class PitchChoice
 
 // Analyses mono samples at the given rate. Fewer than 2048 samples, or too few for three
 // frames, give the empty sequence (no frames) under the given name. A stop request ends the
-// work early and also gives the empty sequence.
+// work early and also gives the empty sequence. When `voicedFrames` is given, it receives for
+// every frame whether the frame was found voiced (its pitch then read, not carried over).
 Fseq analyzeRecording(const std::vector<float>& samples, float sampleRate,
                       const std::string& name, const StopRequest& shouldStop = {},
-                      PitchChoice pitchChoice = PitchChoice::periodPath);
+                      PitchChoice pitchChoice = PitchChoice::periodPath,
+                      std::vector<bool>* voicedFrames = nullptr);
 
 // The best normalised correlation of a tapered window with itself, over lags lagMin..lagMax:
 // the sum of w[i] w[i + lag] over the overlap, divided by the root of the product of the two

@@ -36,16 +36,26 @@ constexpr double costPerOctaveOfChange = 0.13;
 constexpr double leapFromOctaves = 0.5;
 constexpr double costOfLeap = 0.3;
 
+// A voiced frame's candidates count in the path in proportion to its voicing strength, but
+// never less than this: a barely voiced frame (a voiced consonant, breath, noise) gives way to
+// the costs of change, while a creaky voice, none of whose frames is clearly periodic, still
+// follows its own peaks rather than whatever reads smoothest.
+constexpr double weakestWeight = 0.6;
+
+// A frame that is not clearly periodic is offered the strongest periods of the nearest clearly
+// periodic frames this many frames each side (a quarter of a second).
+constexpr std::size_t clearReach = 32;
+
 // Peaks lower than this are noise, not a period.
 constexpr double minimumHeight = 0.2;
 
 // The strongest peaks of a frame that the path may choose from.
 constexpr std::size_t candidatesPerFrame = 10;
 
-// How many of the previous frame's strongest periods a frame offers again where it has no peak
-// near them (see offerPreviousPeriods).
+// How many of a neighbouring frame's strongest periods a frame offers again where it has no
+// peak near them (see offerPreviousPeriods and offerClearNeighbours).
 constexpr std::size_t periodsCarried = 3;
-// A frame's own peak within this part of a carried period stands for it.
+// A frame's own peak within this part of an offered period stands for it.
 constexpr double carriedNearness = 0.03;
 
 // How far beyond each end of the range peaks are looked for, relative to that end: a voice a
@@ -119,7 +129,8 @@ struct WeightedSums
 };
 } // namespace
 
-VoicePeriodPath::VoicePeriodPath(int length_, int lagMin_, int lagMax_)
+VoicePeriodPath::VoicePeriodPath(const std::vector<float>& y, int length_, int lagMin_,
+                                 int lagMax_)
     : length(std::max(length_, 1)), lagMin(std::max(lagMin_, 2)),
       lagMax(std::max(lagMax_, lagMin + 1)),
       measuredFrom(std::max(1, static_cast<int>(std::floor(lagMin * (1.0 - belowTheShortestLag))))),
@@ -149,16 +160,23 @@ VoicePeriodPath::VoicePeriodPath(int length_, int lagMin_, int lagMax_)
         taperCorrelation[lag] = sum / zero;
     }
     frameStart.push_back(0);
+    recording = y;
+    for (int k = 1 - sincReach; k <= sincReach; ++k)
+    {
+        const double angle = pi * k / (sincReach + 0.5);
+        hannStepCosines.push_back(std::cos(angle));
+        hannStepSines.push_back(std::sin(angle));
+    }
 }
 
 // The window centred on the frame, its mean removed (an offset would correlate at every lag),
 // under the taper; and the frame's third difference under the same taper, for the referee. The
 // third difference rises 18 dB an octave, so the upper harmonics outweigh the first formant.
-void VoicePeriodPath::taperFrame(const std::vector<float>& y, long start)
+void VoicePeriodPath::taperFrame(long start)
 {
-    const long available = static_cast<long>(y.size());
+    const long available = static_cast<long>(recording.size());
     auto sample = [&](long index) {
-        return index >= 0 && index < available ? y[static_cast<std::size_t>(index)] : 0.0f;
+        return index >= 0 && index < available ? recording[static_cast<std::size_t>(index)] : 0.0f;
     };
     const long first = start + length / 2 - windowLength / 2;
     double mean = 0.0;
@@ -214,6 +232,9 @@ void VoicePeriodPath::correlate()
 }
 
 // The correlation between whole lags: a sinc under a Hann window, sincReach lags each side.
+// Each tap's sine and cosine come from those of the fraction by the angle-sum identities, with
+// the whole steps' own taken from a table: two sines and a cosine per reading instead of two
+// per tap.
 double VoicePeriodPath::interpolated(double lag) const
 {
     const int last = static_cast<int>(correlation.size()) - 1;
@@ -221,13 +242,21 @@ double VoicePeriodPath::interpolated(double lag) const
     const double fraction = lag - base;
     if (fraction < 1e-9)
         return correlation[static_cast<std::size_t>(std::clamp(base, 0, last))];
+    // sin(pi (f - k)) = (-1)^k sin(pi f); the Hann's angle w (f - k) from w f and the table's w k.
+    const double sineOfFraction = std::sin(pi * fraction);
+    const double hannAngle = pi / (sincReach + 0.5);
+    const double hannSine = std::sin(hannAngle * fraction);
+    const double hannCosine = std::cos(hannAngle * fraction);
     double sum = 0.0;
     for (int k = 1 - sincReach; k <= sincReach; ++k)
     {
         const double x = fraction - k;
-        const double sinc = std::sin(pi * x) / (pi * x);
-        const double hann = 0.5 + 0.5 * std::cos(pi * x / (sincReach + 0.5));
-        sum += correlation[static_cast<std::size_t>(std::clamp(base + k, 0, last))] * sinc * hann;
+        const double sine = (k % 2 == 0) ? sineOfFraction : -sineOfFraction;
+        const auto step = static_cast<std::size_t>(k + sincReach - 1);
+        const double hann = 0.5 + 0.5 * (hannCosine * hannStepCosines[step]
+                                         + hannSine * hannStepSines[step]);
+        sum += correlation[static_cast<std::size_t>(std::clamp(base + k, 0, last))]
+               * (sine / (pi * x)) * hann;
     }
     return sum;
 }
@@ -417,37 +446,59 @@ void VoicePeriodPath::offer(double period, double strength, double measuredAt, s
         same->strength = std::max(same->strength, strength);
 }
 
-// Where a voice fades out (or a frame's window runs past its end), the voice's period may no
-// longer make a peak of its own while a formant's ringing still does; with no candidate near its
-// period, the path would have to leap to the ringing for the last frames and pay one leap where
-// a voice that went on would pay two. So a voiced frame that follows a voiced one also offers
-// the previous frame's strongest periods where it has no peak within 3 % of them, at whatever
-// its own correlation is there (at least 0): the path may then hold the voice's period to its
-// end, and leaves it only where another period is worth the leap.
-void VoicePeriodPath::offerPreviousPeriods(std::size_t first)
+// The strongest candidates of a frame, at most periodsCarried, strongest first.
+std::vector<VoicePeriodPath::Candidate> VoicePeriodPath::strongestOf(std::size_t frame) const
 {
-    const std::size_t frame = frameStart.size() - 1;
-    if (frame == 0 || frameStart[frame - 1] == frameStart[frame])
-        return;
-    std::vector<std::size_t> previous;
-    for (std::size_t k = frameStart[frame - 1]; k < frameStart[frame]; ++k)
-        previous.push_back(k);
-    std::sort(previous.begin(), previous.end(), [&](std::size_t a, std::size_t b) {
-        return candidates[a].strength > candidates[b].strength;
-    });
-    const std::size_t own = candidates.size();
-    for (std::size_t r = 0; r < std::min(previous.size(), periodsCarried); ++r)
+    std::vector<Candidate> strongest(candidates.begin() + static_cast<long>(frameStart[frame]),
+                                     candidates.begin() + static_cast<long>(frameStart[frame + 1]));
+    std::sort(strongest.begin(), strongest.end(),
+              [](const Candidate& a, const Candidate& b) { return a.strength > b.strength; });
+    if (strongest.size() > periodsCarried)
+        strongest.resize(periodsCarried);
+    return strongest;
+}
+
+// Adds to a frame's candidates each of the given periods that none of them lies within 3 % of,
+// at the frame's own correlation there (at least 0; the frame's correlation is the one in
+// `correlation`).
+void VoicePeriodPath::offerPeriods(const std::vector<Candidate>& periods,
+                                   std::vector<Candidate>& frame) const
+{
+    const std::size_t own = frame.size();
+    for (const Candidate& offered : periods)
     {
-        const double period = candidates[previous[r]].period;
+        const double period = offered.period;
         bool hasPeakNear = false;
-        for (std::size_t k = first; k < own; ++k)
-            hasPeakNear = hasPeakNear
-                          || std::abs(candidates[k].period - period) <= carriedNearness * period;
+        for (std::size_t k = 0; k < own; ++k)
+            hasPeakNear =
+                hasPeakNear || std::abs(frame[k].period - period) <= carriedNearness * period;
         if (hasPeakNear)
             continue;
         const double height = std::clamp(interpolated(period), 0.0, 1.0);
-        offer(period, candidateStrength(height, period), period, first);
+        frame.push_back({period, candidateStrength(height, period), period});
     }
+}
+
+// Where a voice fades out (or a frame's window runs past its end), the voice's period may no
+// longer make a peak of its own while a formant's ringing still does; with no candidate near its
+// period, the path would have to leap to the ringing for the last frames and pay one leap where
+// a voice that went on would pay two. Likewise where a voice resumes after a consonant or a
+// short pause, its first frame may not peak at the period it left off with. So a voiced frame
+// also offers the strongest periods of the previous voiced frame (across unvoiced frames too)
+// where it has no peak within 3 % of them: the path may then hold the voice's period, and leaves
+// it only where another period is worth the leap.
+void VoicePeriodPath::offerPreviousPeriods(std::size_t first)
+{
+    std::size_t frame = frameStart.size() - 1;
+    while (frame > 0 && !isVoiced(frame - 1))
+        --frame;
+    if (frame == 0)
+        return;
+    std::vector<Candidate> own(candidates.begin() + static_cast<long>(first), candidates.end());
+    offerPeriods(strongestOf(frame - 1), own);
+    candidates.resize(first);
+    for (const Candidate& candidate : own)
+        offer(candidate.period, candidate.strength, candidate.measuredAt, first);
 }
 
 void VoicePeriodPath::collectCandidates()
@@ -518,13 +569,12 @@ void VoicePeriodPath::weighFineWindow(int samples)
 // How well y repeats after a whole lag over the short window: its samples under the weights
 // against the same number one lag later, the pair centred on `centre`, normalised by the
 // energies of both (samples outside y count as 0).
-double VoicePeriodPath::shortWindowCorrelation(const std::vector<float>& y, long centre,
-                                               int lag) const
+double VoicePeriodPath::shortWindowCorrelation(long centre, int lag) const
 {
-    const long available = static_cast<long>(y.size());
+    const long available = static_cast<long>(recording.size());
     auto sample = [&](long index) {
         return index >= 0 && index < available
-                   ? static_cast<double>(y[static_cast<std::size_t>(index)])
+                   ? static_cast<double>(recording[static_cast<std::size_t>(index)])
                    : 0.0;
     };
     const int samples = static_cast<int>(fineWeights.size());
@@ -537,20 +587,19 @@ double VoicePeriodPath::shortWindowCorrelation(const std::vector<float>& y, long
 }
 
 // The short window's correlation at every whole lag from `from` to `to`, into fineCorrelations.
-void VoicePeriodPath::shortWindowCorrelations(const std::vector<float>& y, long centre, int from,
-                                              int to)
+void VoicePeriodPath::shortWindowCorrelations(long centre, int from, int to)
 {
     fineCorrelations.resize(static_cast<std::size_t>(to - from + 1));
     for (int lag = from; lag <= to; ++lag)
         fineCorrelations[static_cast<std::size_t>(lag - from)] =
-            shortWindowCorrelation(y, centre, lag);
+            shortWindowCorrelation(centre, lag);
 }
 
 // A candidate's period measured again over a few of its own periods, centred on the frame: the
 // best whole lag near it, read between lags by a parabola. The candidate's own period where the
 // short window finds no peak near it (the best lag at either end of those searched, or the peak
 // too far off), and for a candidate at an end of the range (a peak beyond it, offered there).
-double VoicePeriodPath::finePeriod(const std::vector<float>& y, long start, double period)
+double VoicePeriodPath::finePeriod(long start, double period)
 {
     if (period <= lagMin + 1e-9 || period >= lagMax - 1e-9)
         return period;
@@ -561,7 +610,7 @@ double VoicePeriodPath::finePeriod(const std::vector<float>& y, long start, doub
     const long centre = start + length / 2;
     const int from = std::max(lagMin, static_cast<int>(std::floor(period)) - fineReach);
     const int to = std::min(lagMax, static_cast<int>(std::ceil(period)) + fineReach);
-    shortWindowCorrelations(y, centre, from, to);
+    shortWindowCorrelations(centre, from, to);
     int best = from;
     double bestValue = -2.0; // below any normalised correlation
     for (int lag = from; lag <= to; ++lag)
@@ -585,19 +634,74 @@ double VoicePeriodPath::finePeriod(const std::vector<float>& y, long start, doub
     return std::abs(fine - period) <= fineTolerance * period ? fine : period;
 }
 
-void VoicePeriodPath::addVoicedFrame(const std::vector<float>& y, long start)
+void VoicePeriodPath::addVoicedFrame(long start, double voicing)
 {
-    taperFrame(y, start);
+    taperFrame(start);
     correlate();
     collectCandidates();
+    frameCorrelations.insert(frameCorrelations.end(), correlation.begin(), correlation.end());
     frameSampleStart.push_back(start);
+    frameVoicing.push_back(std::clamp(voicing, 0.0, 1.0));
     frameStart.push_back(candidates.size());
 }
 
 void VoicePeriodPath::addUnvoicedFrame()
 {
+    frameCorrelations.insert(frameCorrelations.end(), correlation.size(), 0.0);
     frameSampleStart.push_back(0);
+    frameVoicing.push_back(0.0);
     frameStart.push_back(candidates.size());
+}
+
+bool VoicePeriodPath::isVoiced(std::size_t frame) const
+{
+    return frameStart[frame + 1] > frameStart[frame];
+}
+
+// A voiced frame whose voicing is full: its best whole lag repeats clearly.
+bool VoicePeriodPath::isClear(std::size_t frame) const
+{
+    return isVoiced(frame) && frameVoicing[frame] >= 1.0;
+}
+
+// Where a voice rises out of breath or a whisper, or passes through a voiced consonant, its
+// weak frames peak mostly where their noise repeats and may have no peak near the voice's
+// period at all, nor carry it from the frame before. So each voiced frame that is not clearly
+// periodic is also offered the strongest periods of the nearest clearly periodic frame before it
+// and after it (within clearReach frames), at its own correlation there: with its candidates
+// weighing little, the path can then read the weak frames near the voice around them.
+void VoicePeriodPath::offerClearNeighbours()
+{
+    const std::size_t frames = frameStart.size() - 1;
+    std::vector<std::vector<Candidate>> byFrame(frames);
+    for (std::size_t j = 0; j < frames; ++j)
+    {
+        byFrame[j].assign(candidates.begin() + static_cast<long>(frameStart[j]),
+                          candidates.begin() + static_cast<long>(frameStart[j + 1]));
+        if (!isVoiced(j) || isClear(j))
+            continue;
+        std::copy_n(frameCorrelations.begin() + static_cast<long>(j * correlation.size()),
+                    correlation.size(), correlation.begin());
+        for (std::size_t d = 1; d <= clearReach && d <= j; ++d)
+            if (isClear(j - d))
+            {
+                offerPeriods(strongestOf(j - d), byFrame[j]);
+                break;
+            }
+        for (std::size_t d = 1; d <= clearReach && j + d < frames; ++d)
+            if (isClear(j + d))
+            {
+                offerPeriods(strongestOf(j + d), byFrame[j]);
+                break;
+            }
+    }
+    candidates.clear();
+    for (std::size_t j = 0; j < frames; ++j)
+    {
+        frameStart[j] = candidates.size();
+        candidates.insert(candidates.end(), byFrame[j].begin(), byFrame[j].end());
+    }
+    frameStart[frames] = candidates.size();
 }
 
 // The fixed cost of a leap, scaled like the cost per octave of change (`costOfChange`) across
@@ -607,18 +711,25 @@ double VoicePeriodPath::leapCost(double costOfChange)
     return costOfLeap * costOfChange / costPerOctaveOfChange;
 }
 
-std::vector<double> VoicePeriodPath::periods(const std::vector<float>& y)
+// How much a voiced frame's candidates count in the path, from its voicing strength.
+double VoicePeriodPath::weightOf(double voicing)
 {
-    // For every candidate of every voiced frame the best score of a path ending there and the
-    // candidate it came from, then back from the best end. Between voiced frames with unvoiced
-    // ones between them a change costs less the longer the pause (the cost divided by the
-    // frames it spans): across a consonant the voice goes on where it was, after a breath it
-    // may start anywhere. A leap of more than half an octave pays a fixed cost besides.
+    return std::max(voicing, weakestWeight);
+}
+
+// The candidate the path takes in every frame (one past the last candidate in an unvoiced
+// frame). For every candidate of every voiced frame the best score of a path ending there and
+// the candidate it came from, then back from the best end. Between voiced frames with unvoiced
+// ones between them a change costs less the longer the pause (the cost divided by the frames it
+// spans): across a consonant the voice goes on where it was, after a breath it may start
+// anywhere. A leap of more than half an octave pays a fixed cost besides.
+std::vector<std::size_t> VoicePeriodPath::choosePath() const
+{
     const std::size_t frames = frameStart.size() - 1;
-    std::vector<double> out(frames, 0.0);
     const std::size_t count = candidates.size();
+    std::vector<std::size_t> chosen(frames, count);
     if (count == 0)
-        return out;
+        return chosen;
     std::vector<double> score(count), logPeriod(count);
     std::vector<std::size_t> from(count, 0);
     for (std::size_t k = 0; k < count; ++k)
@@ -627,11 +738,12 @@ std::vector<double> VoicePeriodPath::periods(const std::vector<float>& y)
     std::size_t previous = frames; // the last voiced frame so far (none yet)
     for (std::size_t j = 0; j < frames; ++j)
     {
-        if (frameStart[j + 1] == frameStart[j])
+        if (!isVoiced(j))
             continue;
         const double cost =
             previous < frames ? costPerOctaveOfChange / static_cast<double>(j - previous) : 0.0;
         const double leap = leapCost(cost);
+        const double weight = weightOf(frameVoicing[j]);
         for (std::size_t k = frameStart[j]; k < frameStart[j + 1]; ++k)
         {
             double best = 0.0;
@@ -650,10 +762,12 @@ std::vector<double> VoicePeriodPath::periods(const std::vector<float>& y)
                     }
                 }
             }
-            score[k] = best + candidates[k].strength;
+            score[k] = best + weight * candidates[k].strength;
         }
         previous = j;
     }
+    if (previous == frames)
+        return chosen;
 
     std::size_t at = frameStart[previous];
     for (std::size_t k = at; k < frameStart[previous + 1]; ++k)
@@ -661,12 +775,23 @@ std::vector<double> VoicePeriodPath::periods(const std::vector<float>& y)
             at = k;
     for (std::size_t j = previous + 1; j-- > 0;)
     {
-        if (frameStart[j + 1] == frameStart[j])
+        if (!isVoiced(j))
             continue;
-        // Only the chosen candidate's period is measured again, over a short window.
-        out[j] = finePeriod(y, frameSampleStart[j], candidates[at].period);
+        chosen[j] = at;
         at = from[at];
     }
+    return chosen;
+}
+
+std::vector<double> VoicePeriodPath::periods()
+{
+    offerClearNeighbours();
+    const std::vector<std::size_t> chosen = choosePath();
+    std::vector<double> out(chosen.size(), 0.0);
+    for (std::size_t j = 0; j < chosen.size(); ++j)
+        if (chosen[j] < candidates.size())
+            // Only the chosen candidate's period is measured again, over a short window.
+            out[j] = finePeriod(frameSampleStart[j], candidates[chosen[j]].period);
     return out;
 }
 

@@ -38,15 +38,23 @@ namespace qarv::zoxt
 // period repeats in the upper band. The lift only raises a candidate, never lowers one, as
 // noise, reverberation or a telephone band spoil the upper band of a true period as well.
 //
-// The path takes one candidate in every voiced frame and maximises the sum of their strengths
-// less a cost for each change of period in proportion to its size in octaves (Viterbi over the
-// whole recording). Across unvoiced frames a change costs less the longer the pause. A leap of
-// more than half an octave pays a fixed cost besides, scaled the same way: a wrong octave or a
-// formant's ringing held for two or three frames is not worth two leaps, while a real leap or
-// excursion lasts long enough to pay for them. A frame also offers the previous frame's
-// strongest periods where it has no peak near them, at its own correlation there: where a
-// voice fades out and its period no longer peaks, the path can hold it to the end rather than
-// leap to a formant's ringing for the last frames.
+// The path takes one candidate in every voiced frame and maximises the sum of their strengths,
+// each weighed by its frame's voicing strength, less a cost for each change of period in
+// proportion to its size in octaves (Viterbi over the whole recording). Across unvoiced frames
+// a change costs less the longer the pause. A leap of more than half an octave pays a fixed cost
+// besides, scaled the same way: a wrong octave or a formant's ringing held for two or three
+// frames is not worth two leaps, while a real leap or excursion lasts long enough to pay for
+// them. As in Boersma's path, a weak frame (a voiced consonant's murmur, breath, a voice rising
+// out of a whisper) counts for less against the costs of change, so that it reads near the
+// voice around it rather than at whatever its noise repeats after.
+//
+// A frame also offers periods it may have no peak at, each at its own correlation there: the
+// strongest periods of the previous voiced frame, across unvoiced frames too (where a voice
+// fades out, or resumes after a consonant, the path can hold its period rather than leap to a
+// formant's ringing or to noise), and, in a frame that is not clearly periodic, the strongest
+// periods of the nearest clearly periodic frames before and after it (a weak stretch at the
+// start of a voice, or between two vowels, can then take the period the voice confirms around
+// it).
 //
 // The path chooses by the frame's window, but reports each chosen candidate's period measured
 // again over about five of its own periods (a Hann-weighted normalised cross-correlation centred
@@ -57,18 +65,19 @@ namespace qarv::zoxt
 class VoicePeriodPath
 {
 public:
-    // Lags in samples of the analysed signal; a frame compares `length` samples.
-    VoicePeriodPath(int length, int lagMin, int lagMax);
+    // The signal y the frames are taken from; lags in its samples; a frame compares `length`
+    // samples.
+    VoicePeriodPath(const std::vector<float>& y, int length, int lagMin, int lagMax);
 
     // Adds the next frame: a voiced one, starting at `start` in y (samples outside y count
-    // as 0), or an unvoiced one.
-    void addVoicedFrame(const std::vector<float>& y, long start);
+    // as 0), with its voicing strength (0..1, 1 for a clearly periodic frame), or an unvoiced
+    // one.
+    void addVoicedFrame(long start, double voicing);
     void addUnvoicedFrame();
 
     // The period of every frame added so far, in samples between whole lags (lagMin..lagMax);
-    // 0 for an unvoiced frame. `y` is the signal the frames were added from: the chosen
-    // period of each frame is measured again there over a short window.
-    std::vector<double> periods(const std::vector<float>& y);
+    // 0 for an unvoiced frame.
+    std::vector<double> periods();
 
 private:
     struct Candidate
@@ -78,7 +87,7 @@ private:
         double measuredAt = 0.0; // the lag its peak was found at, within 2..lagMax
     };
 
-    void taperFrame(const std::vector<float>& y, long start);
+    void taperFrame(long start);
     void correlate();
     double interpolated(double lag) const;
     void refinePeak(int lag, double& position, double& height) const;
@@ -87,17 +96,25 @@ private:
     static int jitterReach(double period);
     double upperBandRepeat(double period, int reach) const;
     void liftByUpperBand(std::size_t first);
+    std::vector<Candidate> strongestOf(std::size_t frame) const;
+    void offerPeriods(const std::vector<Candidate>& periods, std::vector<Candidate>& frame) const;
     void offerPreviousPeriods(std::size_t first);
     void refereeMultiples(std::size_t first);
     void offer(double period, double strength, double measuredAt, std::size_t first);
     void collectCandidates();
+    bool isVoiced(std::size_t frame) const;
+    bool isClear(std::size_t frame) const;
+    void offerClearNeighbours();
+    std::vector<std::size_t> choosePath() const;
     void weighFineWindow(int samples);
-    double shortWindowCorrelation(const std::vector<float>& y, long centre, int lag) const;
-    void shortWindowCorrelations(const std::vector<float>& y, long centre, int from, int to);
-    double finePeriod(const std::vector<float>& y, long start, double period);
+    double shortWindowCorrelation(long centre, int lag) const;
+    void shortWindowCorrelations(long centre, int from, int to);
+    double finePeriod(long start, double period);
     static double leapCost(double costOfChange);
+    static double weightOf(double voicing);
 
     int length, lagMin, lagMax;
+    std::vector<float> recording;         // the signal the frames are taken from
     int measuredFrom, measuredTo;         // peaks looked for: a little beyond the range's ends
     int windowLength;                     // a little more than two periods of the longest lag
     std::vector<float> taper;             // Hann, windowLength long
@@ -106,6 +123,7 @@ private:
     std::vector<float> upperWindow;       // the current frame's third difference, tapered
     double upperEnergy = 0.0;             // of upperWindow
     std::vector<double> correlation;      // of window, by lag, divided by taperCorrelation
+    std::vector<double> hannStepCosines, hannStepSines; // of the sinc's Hann at each whole step
 
     // Work space of the lift and the referee, per candidate of the current frame.
     std::vector<double> liftRepeats, upperRepeats, refereedStrengths;
@@ -117,6 +135,8 @@ private:
     std::vector<Candidate> candidates;
     std::vector<std::size_t> frameStart; // per frame, its first candidate; one more at the end
     std::vector<long> frameSampleStart;  // per frame, where it starts in the signal
+    std::vector<double> frameVoicing;    // per frame, its voicing strength (0 when unvoiced)
+    std::vector<double> frameCorrelations; // per frame, its correlation by lag, one after another
 };
 
 } // namespace qarv::zoxt

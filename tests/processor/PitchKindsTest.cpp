@@ -13,6 +13,7 @@
 #include "RecordingAnalysis.h"
 #include "ReferencePitch.h"
 #include "SyntheticVoice.h"
+#include "WeakVoice.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -187,6 +188,29 @@ Reading readingOf(const Fseq& fseq, const std::vector<float>& pitches, const Fra
         reading.noteRight = reading.noteDistance <= 1;
     }
     return reading;
+}
+
+// The range's lowest pitch, and the highest that reads as its floor.
+constexpr double lowestPitch = 60.0;
+constexpr double floorPitch = 66.0;
+
+// The lowest pitch a row's frames are judged against (0 when none is judged).
+double lowestJudged(const FrameTruth& truth)
+{
+    double lowest = 0.0;
+    for (const double hz : truth.judged)
+        if (hz > 0.0)
+            lowest = lowest > 0.0 ? std::min(lowest, hz) : hz;
+    return lowest;
+}
+
+// The frames found voiced that read the floor of the range.
+int voicedAtTheFloor(const Fseq& fseq, const std::vector<bool>& voiced)
+{
+    int count = 0;
+    for (size_t j = 0; j < fseq.frames.size() && j < voiced.size(); ++j)
+        count += voiced[j] && fseq.frames[j].pitch <= floorPitch ? 1 : 0;
+    return count;
 }
 
 std::vector<float> pitchesOf(const Fseq& fseq)
@@ -553,6 +577,86 @@ std::vector<Row> festivalRows(double rate)
     return rows;
 }
 
+// Kind 14: phrases whose vowel passes twice through a quiet voiced consonant (a murmur 25 dB
+// below the vowel, 90 ms), under 50 Hz hum or pink noise, at pitches from a man's to a
+// child's. In the consonant the hum or the noise outweighs the voice, which goes on underneath:
+// the consonant's frames should read near the voice around them, not at the hum or the floor of
+// the range.
+std::vector<Row> quietConsonantRows(double rate)
+{
+    struct Voice
+    {
+        const char* who;
+        const char* vowel;
+        double f0;
+    };
+    const Voice voices[] = {
+        {"man", "a", 150.0}, {"woman", "a", 220.0}, {"child", "o", 300.0}, {"child", "a", 440.0}};
+    constexpr double seconds = 1.1;
+    std::vector<Row> rows;
+    for (const Voice& voice : voices)
+        for (const auto degradation :
+             {morvane_test::Degradation::hum, morvane_test::Degradation::pinkNoise})
+        {
+            const double f0 = voice.f0;
+            const PitchCurve pitch =
+                morvane_test::contour({{0.0, f0}, {0.55, 1.05 * f0}, {seconds, 0.95 * f0}});
+            const std::string what = std::string(voice.who) + " " + voice.vowel + " "
+                                     + std::to_string(static_cast<int>(f0))
+                                     + " Hz through quiet voiced consonants, "
+                                     + morvane_test::nameOf(degradation) + rateText(rate);
+            VoiceSource source;
+            source.breath = 0.03;
+            source.seed = seedOf(what);
+            const auto clean = morvane_test::phraseWithQuietConsonants(
+                rate, seconds, pitch, vowel(voice.who, voice.vowel), source, -25.0, {0.3, 0.7},
+                0.09);
+            rows.push_back({14, what, morvane_test::degraded(clean, rate, degradation), rate, pitch,
+                            {0.0, seconds}});
+        }
+    return rows;
+}
+
+// Kind 15: a child's voice rising out of a whisper: the voice grows over 80 ms from the start
+// and rises a little in pitch, while a whisper twice its peak fades out over 0.3 s (or 0.1 s).
+// The frames judged are those from the voice's first 30 ms on; the whisper's frames count
+// towards the note. The voice's first frames are not to commit it to a multiple of its period,
+// or to the floor, that the frames after them do not confirm.
+std::vector<Row> whisperOnsetRows(double rate)
+{
+    struct Voice
+    {
+        const char* vowel;
+        double f0, breath, whisperSeconds;
+    };
+    const Voice voices[] = {{"u", 300.0, 0.03, 0.3},
+                            {"o", 250.0, 0.03, 0.3},
+                            {"a", 250.0, 0.3, 0.3},
+                            {"a", 350.0, 0.03, 0.1}};
+    constexpr double seconds = 0.9;
+    std::vector<Row> rows;
+    for (const Voice& voice : voices)
+    {
+        const double f0 = voice.f0;
+        const PitchCurve pitch =
+            morvane_test::contour({{0.0, 0.9 * f0}, {0.18, f0}, {seconds, 0.97 * f0}});
+        const std::string what = std::string("child ") + voice.vowel + " "
+                                 + std::to_string(static_cast<int>(f0)) + " Hz"
+                                 + (voice.breath > 0.1 ? ", breathy," : "")
+                                 + " rising out of a whisper"
+                                 + (voice.whisperSeconds < 0.2 ? " of 0.1 s" : "") + rateText(rate);
+        VoiceSource source;
+        source.breath = voice.breath;
+        source.seed = seedOf(what);
+        rows.push_back({15, what,
+                        morvane_test::riseOutOfWhisper(rate, seconds, pitch,
+                                                       vowel("child", voice.vowel), source, 2.0,
+                                                       voice.whisperSeconds, 0.08),
+                        rate, pitch, {0.03, seconds}});
+    }
+    return rows;
+}
+
 struct Tally
 {
     int frames = 0, right = 0, gross = 0, notes = 0, rows = 0;
@@ -576,22 +680,30 @@ class PitchKinds : public ::testing::TestWithParam<double>
 // Kinds: 1 steady vowels, 2 the first formant on the second harmonic, 3 low voices with a
 // narrow first formant, 4 glides, 5 leaps, 6 just above the range, 7 the spoken phrases,
 // 8 an upper voice whose second harmonic carries a formant, 9 short excursions of an octave,
-// 10 bare pulse trains, 11 creaky voice, 12 Festival's voices, 13 the same degraded.
+// 10 bare pulse trains, 11 creaky voice, 12 Festival's voices, 13 the same degraded, 14 quiet
+// voiced consonants under hum or noise, 15 a voice rising out of a whisper.
+// Besides, over the recordings of voices an octave or more above the range's floor (every
+// frame judged at 120 Hz or more), the frames found voiced that read the floor (66 Hz or less):
+// where a frame's own periodicity is weak, its reading should follow the voice around it, not
+// the hum or the noise, so the path may read the floor no more often than the whole-lag choice.
 TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
 {
     const double rate = GetParam();
-    constexpr int kinds = 13;
+    constexpr int kinds = 15;
     Tally path[kinds + 1], plain[kinds + 1];
-    std::string shortRows, worseRows;
+    std::string shortRows, worseRows, floorRows;
+    int pathFloor = 0, plainFloor = 0;
     std::vector<Row> rows = syntheticRows(rate);
-    for (auto* more :
-         {spokenRows, upperVoiceRows, excursionRows, pulseTrainRows, creakyRows, festivalRows})
+    for (auto* more : {spokenRows, upperVoiceRows, excursionRows, pulseTrainRows, creakyRows,
+                       festivalRows, quietConsonantRows, whisperOnsetRows})
         for (Row& row : more(rate))
             rows.push_back(std::move(row));
     for (const Row& row : rows)
     {
         const auto r = static_cast<float>(row.rate);
-        const Fseq ours = analyzeRecording(row.samples, r, "Kind");
+        std::vector<bool> voiced;
+        const Fseq ours = analyzeRecording(row.samples, r, "Kind", {}, PitchChoice::periodPath,
+                                           &voiced);
         const Fseq theirs = analyzeRecording(row.samples, r, "Kind", {}, PitchChoice::bestWholeLag);
         // The voicing and levels, and so the frames judged, do not depend on the pitch choice.
         const FrameTruth truth = row.kind == 7                  ? referenceOf(row, ours)
@@ -614,7 +726,23 @@ TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
         if (a.gross > b.gross + 0.01 * a.frames
             || std::max(a.noteDistance, 1L) > std::max(b.noteDistance, 1L))
             worseRows += "\n  " + line + ";" + a.wrongFrames;
+        if (lowestJudged(truth) >= 2.0 * lowestPitch)
+        {
+            const int pathAtFloor = voicedAtTheFloor(ours, voiced);
+            const int plainAtFloor = voicedAtTheFloor(theirs, voiced);
+            pathFloor += pathAtFloor;
+            plainFloor += plainAtFloor;
+            if (pathAtFloor > plainAtFloor)
+                floorRows += "\n  " + row.what + ": path " + std::to_string(pathAtFloor)
+                             + ", whole lag " + std::to_string(plainAtFloor);
+        }
     }
+    std::printf("voiced frames at the floor (66 Hz or less) at %6.0f Hz, in voices of 120 Hz and"
+                " more: path %d, whole lag %d\n",
+                rate, pathFloor, plainFloor);
+    EXPECT_LE(pathFloor, plainFloor)
+        << "voiced frames read at the floor (recordings where the path reads it more often):"
+        << floorRows;
     EXPECT_TRUE(worseRows.empty())
         << "recordings with more frames more than 20 % off than the whole-lag choice (plus 1 % of"
            " the frames), or a note further from the voice's (frame:read/voice):"
