@@ -249,6 +249,69 @@ WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMi
     return best;
 }
 
+namespace
+{
+// The sum of w[i] w[i + lag] over the window, in four partial sums that the compiler can keep in
+// one vector register.
+float laggedProduct(const std::vector<float>& w, int lag)
+{
+    const float* x = w.data();
+    const int n = static_cast<int>(w.size()) - lag;
+    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        a0 += x[i] * x[i + lag];
+        a1 += x[i + 1] * x[i + 1 + lag];
+        a2 += x[i + 2] * x[i + 2 + lag];
+        a3 += x[i + 3] * x[i + 3 + lag];
+    }
+    for (; i < n; ++i)
+        a0 += x[i] * x[i + lag];
+    return (a0 + a1) + (a2 + a3);
+}
+
+// How periodic a frame is with its mean taken out: the best whole-lag correlation of the frame,
+// its mean removed, under the same taper, normalised like bestWholeLagCorrelation. The pitch
+// path weighs its frames by this: an offset correlates at every lag and can make a pause or a
+// fricative look voiced, so the voicing strength would weigh such a frame as a clear one.
+// `centred` and `energy` are work space.
+float centredPeriodicity(const std::vector<float>& y, long start, const std::vector<float>& taper,
+                         int lagMin, int lagMax, std::vector<float>& centred,
+                         std::vector<double>& energy)
+{
+    const long available = static_cast<long>(y.size());
+    const int length = static_cast<int>(taper.size());
+    auto sample = [&](int i) {
+        const long index = start + i;
+        return index < available ? y[static_cast<size_t>(index)] : 0.0f;
+    };
+    double mean = 0.0;
+    for (int i = 0; i < length; ++i)
+        mean += sample(i);
+    mean /= length;
+    centred.resize(static_cast<size_t>(length));
+    energy.resize(static_cast<size_t>(length + 1));
+    energy[0] = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const float v = taper[static_cast<size_t>(i)] * (sample(i) - static_cast<float>(mean));
+        centred[static_cast<size_t>(i)] = v;
+        energy[static_cast<size_t>(i + 1)] =
+            energy[static_cast<size_t>(i)] + static_cast<double>(v) * v;
+    }
+    float best = 0.0f;
+    for (int lag = std::max(lagMin, 0); lag <= std::min(lagMax, length - 1); ++lag)
+    {
+        const double head = energy[static_cast<size_t>(length - lag)];
+        const double tail = energy[static_cast<size_t>(length)] - energy[static_cast<size_t>(lag)];
+        best = std::max(best, static_cast<float>(laggedProduct(centred, lag)
+                                                 / std::sqrt(head * tail + 1e-20)));
+    }
+    return best;
+}
+} // namespace
+
 Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::string& name,
                       const StopRequest& shouldStop, PitchChoice pitchChoice,
                       std::vector<bool>* voicedFrames)
@@ -295,7 +358,7 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
             0.5f - 0.5f * std::cos(2.0f * pi * static_cast<float>(k)
                                    / static_cast<float>(std::max(noiseLength - 1, 1)));
 
-    std::vector<float> w(static_cast<size_t>(windowLength));
+    std::vector<float> w(static_cast<size_t>(windowLength)), centred;
     std::vector<double> energy(static_cast<size_t>(windowLength + 1));
     std::vector<float> emphasised(static_cast<size_t>(windowLength));
     std::vector<std::complex<float>> spectrum(fftSize);
@@ -347,7 +410,8 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
         if (pitchChoice == PitchChoice::periodPath)
         {
             if (voiced)
-                periodPath.addVoicedFrame(start, voicing);
+                periodPath.addVoicedFrame(
+                    start, centredPeriodicity(y, start, hamming, lagMin, lagMax, centred, energy));
             else
                 periodPath.addUnvoicedFrame();
         }
