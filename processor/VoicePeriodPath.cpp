@@ -423,11 +423,31 @@ bool VoicePeriodPath::divisorConfirmed(std::size_t first, std::size_t shorter, s
            && shorterRepeat >= upperRepeatOf(first, longer) - upperRepeatShortfall;
 }
 
+// Neither band repeats worse after the shorter period than after the longer: nothing in the
+// frame speaks for the longer. In the full band, worse is by more than the part of the frame
+// that does not repeat (one less its periodicity): noise, breath or a whisper has a correlation
+// of its own, which differs from lag to lag (a whisper through the formants correlates against
+// itself after a short period and not at all after a long one) and can move a candidate's
+// height by about that much. The upper band has no such correlation at the lags of a voice's
+// periods, so there any shortfall counts; both are measured with the longer period's reach, as
+// a wider reach alone raises how well noise seems to repeat.
+bool VoicePeriodPath::multipleUnsupported(std::size_t first, std::size_t shorter,
+                                          std::size_t longer)
+{
+    const Candidate& s = candidates[first + shorter];
+    const Candidate& l = candidates[first + longer];
+    const double notRepeating = 1.0 - framePeriodicity.back();
+    if (l.height - s.height > notRepeating)
+        return false;
+    return upperBandRepeat(s.period, jitterReach(l.period)) >= upperRepeatOf(first, longer);
+}
+
 // Between two candidates of the frame (from `first` on) where one is a whole multiple of the
 // other: where the upper band confirms the shorter period, the longer is worth no more than the
-// shorter as though it lay at the longer's lag, less a margin. Otherwise (the shorter is a
-// formant's ringing, or the voice's own period is the longer) both keep their strengths. Every
-// cap is judged on the strengths as collected.
+// shorter as though it lay at the longer's lag, less a margin; where nothing in the frame speaks
+// for the longer, it is worth no more than the shorter. Otherwise (the shorter is a formant's
+// ringing, or the voice's own period is the longer) both keep their strengths. Every cap is
+// judged on the strengths as collected.
 void VoicePeriodPath::refereeMultiples(std::size_t first)
 {
     const std::size_t count = candidates.size() - first;
@@ -449,6 +469,8 @@ void VoicePeriodPath::refereeMultiples(std::size_t first)
                 refereedStrengths[l] = std::min(
                     refereedStrengths[l], shorter.strength - refereeMargin
                                               - costPerOctaveOfLag * std::log2(multiple));
+            else if (multipleUnsupported(first, s, l))
+                refereedStrengths[l] = std::min(refereedStrengths[l], shorter.strength);
         }
     for (std::size_t k = 0; k < count; ++k)
         candidates[first + k].strength = refereedStrengths[k];

@@ -28,7 +28,11 @@ namespace qarv::zoxt
 // repeat after its own period, a formant's ringing at a fraction of the period does not. If the
 // upper band repeats clearly after the shorter period, and about as well as after the longer,
 // the longer is worth no more than the shorter, and a margin less: a confirmed multiple is then
-// clearly the weaker, and the path follows a short, clear excursion to the shorter period.
+// clearly the weaker, and the path follows a short, clear excursion to the shorter period. And
+// where nothing in the frame speaks for the longer (it repeats no better than the shorter in the
+// upper band, and in the full band by no more than the frame's noise could move it), the longer
+// is worth no more than the shorter: a voice emerging from breath or a whisper is not read at a
+// multiple of its period that only the noise favours.
 //
 // Before the referee, every candidate is lifted towards how well the upper band repeats after
 // it, measured where its peak lies, above the least the upper band scores among the frame's
@@ -107,6 +111,7 @@ private:
     static double multipleOf(const Candidate& shorter, const Candidate& longer);
     double upperRepeatOf(std::size_t first, std::size_t k);
     bool divisorConfirmed(std::size_t first, std::size_t shorter, std::size_t longer);
+    bool multipleUnsupported(std::size_t first, std::size_t shorter, std::size_t longer);
     void refereeMultiples(std::size_t first);
     void offer(const Candidate& candidate, std::size_t first);
     void collectCandidates();
