@@ -219,8 +219,13 @@ void fftInPlace(std::vector<std::complex<float>>& data)
     }
 }
 
-WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMin, int lagMax,
-                                          std::vector<double>& energy)
+namespace
+{
+// The best normalised correlation of the window w with itself a whole lag on, lagMin..lagMax,
+// where `laggedProduct(w, lag)` sums w[i] w[i + lag] over the window.
+template <typename LaggedProduct>
+WindowCorrelation bestCorrelation(const std::vector<float>& w, int lagMin, int lagMax,
+                                  std::vector<double>& energy, LaggedProduct laggedProduct)
 {
     // The energies of both parts come from one running sum of squares. It must be kept in
     // double precision: where the sound dies out inside the window, the energy of the part one
@@ -237,9 +242,7 @@ WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMi
     WindowCorrelation best;
     for (int lag = std::max(lagMin, 0); lag <= std::min(lagMax, length - 1); ++lag)
     {
-        float acc = 0.0f;
-        for (int i = 0; i < length - lag; ++i)
-            acc += w[static_cast<size_t>(i)] * w[static_cast<size_t>(i + lag)];
+        const float acc = laggedProduct(w, lag);
         const double head = energy[static_cast<size_t>(length - lag)];
         const double tail = energy[static_cast<size_t>(length)] - energy[static_cast<size_t>(lag)];
         const auto c = static_cast<float>(acc / std::sqrt(head * tail + 1e-20));
@@ -249,11 +252,19 @@ WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMi
     return best;
 }
 
-namespace
+// The sum of w[i] w[i + lag] over the window, in order.
+float laggedProductInOrder(const std::vector<float>& w, int lag)
 {
-// The sum of w[i] w[i + lag] over the window, in four partial sums that the compiler can keep in
-// one vector register.
-float laggedProduct(const std::vector<float>& w, int lag)
+    float acc = 0.0f;
+    const int n = static_cast<int>(w.size()) - lag;
+    for (int i = 0; i < n; ++i)
+        acc += w[static_cast<size_t>(i)] * w[static_cast<size_t>(i + lag)];
+    return acc;
+}
+
+// The same sum in four partial sums that the compiler can keep in one vector register: faster,
+// and different from the sum in order only by rounding.
+float laggedProductInFourSums(const std::vector<float>& w, int lag)
 {
     const float* x = w.data();
     const int n = static_cast<int>(w.size()) - lag;
@@ -272,10 +283,9 @@ float laggedProduct(const std::vector<float>& w, int lag)
 }
 
 // How periodic a frame is with its mean taken out: the best whole-lag correlation of the frame,
-// its mean removed, under the same taper, normalised like bestWholeLagCorrelation. The pitch
-// path weighs its frames by this: an offset correlates at every lag and can make a pause or a
-// fricative look voiced, so the voicing strength would weigh such a frame as a clear one.
-// `centred` and `energy` are work space.
+// its mean removed, under the same taper. The pitch path weighs its frames by this: an offset
+// correlates at every lag and can make a pause or a fricative look voiced, so the voicing
+// strength would weigh such a frame as a clear one. `centred` and `energy` are work space.
 float centredPeriodicity(const std::vector<float>& y, long start, const std::vector<float>& taper,
                          int lagMin, int lagMax, std::vector<float>& centred,
                          std::vector<double>& energy)
@@ -291,26 +301,25 @@ float centredPeriodicity(const std::vector<float>& y, long start, const std::vec
         mean += sample(i);
     mean /= length;
     centred.resize(static_cast<size_t>(length));
-    energy.resize(static_cast<size_t>(length + 1));
-    energy[0] = 0.0;
     for (int i = 0; i < length; ++i)
-    {
-        const float v = taper[static_cast<size_t>(i)] * (sample(i) - static_cast<float>(mean));
-        centred[static_cast<size_t>(i)] = v;
-        energy[static_cast<size_t>(i + 1)] =
-            energy[static_cast<size_t>(i)] + static_cast<double>(v) * v;
-    }
-    float best = 0.0f;
-    for (int lag = std::max(lagMin, 0); lag <= std::min(lagMax, length - 1); ++lag)
-    {
-        const double head = energy[static_cast<size_t>(length - lag)];
-        const double tail = energy[static_cast<size_t>(length)] - energy[static_cast<size_t>(lag)];
-        best = std::max(best, static_cast<float>(laggedProduct(centred, lag)
-                                                 / std::sqrt(head * tail + 1e-20)));
-    }
-    return best;
+        centred[static_cast<size_t>(i)] =
+            taper[static_cast<size_t>(i)] * (sample(i) - static_cast<float>(mean));
+    // Each sum its own type, so that it is inlined into the loop over lags.
+    const auto inFourSums = [](const std::vector<float>& x, int lag) {
+        return laggedProductInFourSums(x, lag);
+    };
+    return bestCorrelation(centred, lagMin, lagMax, energy, inFourSums).correlation;
 }
 } // namespace
+
+WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMin, int lagMax,
+                                          std::vector<double>& energy)
+{
+    const auto inOrder = [](const std::vector<float>& x, int lag) {
+        return laggedProductInOrder(x, lag);
+    };
+    return bestCorrelation(w, lagMin, lagMax, energy, inOrder);
+}
 
 Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::string& name,
                       const StopRequest& shouldStop, PitchChoice pitchChoice,
