@@ -219,8 +219,13 @@ void fftInPlace(std::vector<std::complex<float>>& data)
     }
 }
 
-WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMin, int lagMax,
-                                          std::vector<double>& energy)
+namespace
+{
+// The best normalised correlation of the window w with itself a whole lag on, lagMin..lagMax,
+// where `laggedProduct(w, lag)` sums w[i] w[i + lag] over the window.
+template <typename LaggedProduct>
+WindowCorrelation bestCorrelation(const std::vector<float>& w, int lagMin, int lagMax,
+                                  std::vector<double>& energy, LaggedProduct laggedProduct)
 {
     // The energies of both parts come from one running sum of squares. It must be kept in
     // double precision: where the sound dies out inside the window, the energy of the part one
@@ -237,9 +242,7 @@ WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMi
     WindowCorrelation best;
     for (int lag = std::max(lagMin, 0); lag <= std::min(lagMax, length - 1); ++lag)
     {
-        float acc = 0.0f;
-        for (int i = 0; i < length - lag; ++i)
-            acc += w[static_cast<size_t>(i)] * w[static_cast<size_t>(i + lag)];
+        const float acc = laggedProduct(w, lag);
         const double head = energy[static_cast<size_t>(length - lag)];
         const double tail = energy[static_cast<size_t>(length)] - energy[static_cast<size_t>(lag)];
         const auto c = static_cast<float>(acc / std::sqrt(head * tail + 1e-20));
@@ -247,6 +250,75 @@ WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMi
             best = {c, lag};
     }
     return best;
+}
+
+// The sum of w[i] w[i + lag] over the window, in order.
+float laggedProductInOrder(const std::vector<float>& w, int lag)
+{
+    float acc = 0.0f;
+    const int n = static_cast<int>(w.size()) - lag;
+    for (int i = 0; i < n; ++i)
+        acc += w[static_cast<size_t>(i)] * w[static_cast<size_t>(i + lag)];
+    return acc;
+}
+
+// The same sum in four partial sums that the compiler can keep in one vector register: faster,
+// and different from the sum in order only by rounding.
+float laggedProductInFourSums(const std::vector<float>& w, int lag)
+{
+    const float* x = w.data();
+    const int n = static_cast<int>(w.size()) - lag;
+    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        a0 += x[i] * x[i + lag];
+        a1 += x[i + 1] * x[i + 1 + lag];
+        a2 += x[i + 2] * x[i + 2 + lag];
+        a3 += x[i + 3] * x[i + 3 + lag];
+    }
+    for (; i < n; ++i)
+        a0 += x[i] * x[i + lag];
+    return (a0 + a1) + (a2 + a3);
+}
+
+// How periodic a frame is with its mean taken out: the best whole-lag correlation of the frame,
+// its mean removed, under the same taper. The pitch path weighs its frames by this: an offset
+// correlates at every lag and can make a pause or a fricative look voiced, so the voicing
+// strength would weigh such a frame as a clear one. `centred` and `energy` are work space.
+float centredPeriodicity(const std::vector<float>& y, long start, const std::vector<float>& taper,
+                         int lagMin, int lagMax, std::vector<float>& centred,
+                         std::vector<double>& energy)
+{
+    const long available = static_cast<long>(y.size());
+    const int length = static_cast<int>(taper.size());
+    auto sample = [&](int i) {
+        const long index = start + i;
+        return index < available ? y[static_cast<size_t>(index)] : 0.0f;
+    };
+    double mean = 0.0;
+    for (int i = 0; i < length; ++i)
+        mean += sample(i);
+    mean /= length;
+    centred.resize(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+        centred[static_cast<size_t>(i)] =
+            taper[static_cast<size_t>(i)] * (sample(i) - static_cast<float>(mean));
+    // Each sum its own type, so that it is inlined into the loop over lags.
+    const auto inFourSums = [](const std::vector<float>& x, int lag) {
+        return laggedProductInFourSums(x, lag);
+    };
+    return bestCorrelation(centred, lagMin, lagMax, energy, inFourSums).correlation;
+}
+} // namespace
+
+WindowCorrelation bestWholeLagCorrelation(const std::vector<float>& w, int lagMin, int lagMax,
+                                          std::vector<double>& energy)
+{
+    const auto inOrder = [](const std::vector<float>& x, int lag) {
+        return laggedProductInOrder(x, lag);
+    };
+    return bestCorrelation(w, lagMin, lagMax, energy, inOrder);
 }
 
 Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::string& name,
@@ -295,7 +367,7 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
             0.5f - 0.5f * std::cos(2.0f * pi * static_cast<float>(k)
                                    / static_cast<float>(std::max(noiseLength - 1, 1)));
 
-    std::vector<float> w(static_cast<size_t>(windowLength));
+    std::vector<float> w(static_cast<size_t>(windowLength)), centred;
     std::vector<double> energy(static_cast<size_t>(windowLength + 1));
     std::vector<float> emphasised(static_cast<size_t>(windowLength));
     std::vector<std::complex<float>> spectrum(fftSize);
@@ -347,7 +419,8 @@ Fseq analyzeRecording(const std::vector<float>& input, float sr, const std::stri
         if (pitchChoice == PitchChoice::periodPath)
         {
             if (voiced)
-                periodPath.addVoicedFrame(start, voicing);
+                periodPath.addVoicedFrame(
+                    start, centredPeriodicity(y, start, hamming, lagMin, lagMax, centred, energy));
             else
                 periodPath.addUnvoicedFrame();
         }

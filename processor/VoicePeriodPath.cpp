@@ -36,15 +36,20 @@ constexpr double costPerOctaveOfChange = 0.13;
 constexpr double leapFromOctaves = 0.5;
 constexpr double costOfLeap = 0.3;
 
-// A voiced frame's candidates count in the path in proportion to its voicing strength, but
-// never less than this: a barely voiced frame (a voiced consonant, breath, noise) gives way to
-// the costs of change, while a creaky voice, none of whose frames is clearly periodic, still
-// follows its own peaks rather than whatever reads smoothest.
-constexpr double weakestWeight = 0.6;
+// A voiced frame's clarity: its periodicity (the best whole-lag correlation of the frame with
+// its mean removed) on the scale of the analysis's voicing strength, 0 at the first correlation
+// and 1 (a clearly periodic frame) from the second.
+constexpr double periodicityOfNoise = 0.35;
+constexpr double periodicityOfClearFrame = 0.75;
 
-// A frame that is not clearly periodic is offered the strongest periods of the nearest clearly
-// periodic frames this many frames each side (a quarter of a second).
-constexpr std::size_t clearReach = 32;
+// The voice around a frame: the frames this many each side (a quarter of a second). A voiced
+// frame's candidates count in the path by its clarity against the clearest frame around it: a
+// frame that repeats barely better than noise between clear ones (a voiced consonant, breath, a
+// voice rising out of a whisper, a pause whose offset alone made it voiced) gives way to the
+// costs of change and reads near the voice around it, while a voice none of whose frames is
+// clearly periodic (creak) still follows its own peaks. A frame that is not clearly periodic is
+// also offered the strongest periods of the nearest clearly periodic frames around it.
+constexpr std::size_t framesAround = 32;
 
 // Peaks lower than this are noise, not a period.
 constexpr double minimumHeight = 0.2;
@@ -386,11 +391,63 @@ void VoicePeriodPath::liftByUpperBand(std::size_t first)
     }
 }
 
+// How many times the shorter candidate's period the longer's is, where that is a whole number
+// from 2 to largestMultiple within the tolerance; 0 otherwise.
+double VoicePeriodPath::multipleOf(const Candidate& shorter, const Candidate& longer)
+{
+    const double multiple = std::round(longer.period / shorter.period);
+    if (multiple < 2.0 || multiple > largestMultiple)
+        return 0.0;
+    const double off = std::abs(longer.period - multiple * shorter.period);
+    return off <= std::max(1.5, multipleTolerance * longer.period) ? multiple : 0.0;
+}
+
+// How well the upper band repeats after the frame's candidate k (from `first` on), each at the
+// jitter reach of its own period; measured once per frame, when first asked for.
+double VoicePeriodPath::upperRepeatOf(std::size_t first, std::size_t k)
+{
+    if (std::isnan(upperRepeats[k]))
+    {
+        const double period = candidates[first + k].period;
+        upperRepeats[k] = upperBandRepeat(period, jitterReach(period));
+    }
+    return upperRepeats[k];
+}
+
+// The upper band repeats clearly after the shorter period, and about as well as after the
+// longer: the longer is a multiple of the voice's period.
+bool VoicePeriodPath::divisorConfirmed(std::size_t first, std::size_t shorter, std::size_t longer)
+{
+    const double shorterRepeat = upperRepeatOf(first, shorter);
+    return shorterRepeat >= upperRepeatNeeded
+           && shorterRepeat >= upperRepeatOf(first, longer) - upperRepeatShortfall;
+}
+
+// Neither band repeats worse after the shorter period than after the longer: nothing in the
+// frame speaks for the longer. In the full band, worse is by more than the part of the frame
+// that does not repeat (one less its periodicity): noise, breath or a whisper has a correlation
+// of its own, which differs from lag to lag (a whisper through the formants correlates against
+// itself after a short period and not at all after a long one) and can move a candidate's
+// height by about that much. The upper band has no such correlation at the lags of a voice's
+// periods, so there any shortfall counts; both are measured with the longer period's reach, as
+// a wider reach alone raises how well noise seems to repeat.
+bool VoicePeriodPath::multipleUnsupported(std::size_t first, std::size_t shorter,
+                                          std::size_t longer)
+{
+    const Candidate& s = candidates[first + shorter];
+    const Candidate& l = candidates[first + longer];
+    const double notRepeating = 1.0 - framePeriodicity.back();
+    if (l.height - s.height > notRepeating)
+        return false;
+    return upperBandRepeat(s.period, jitterReach(l.period)) >= upperRepeatOf(first, longer);
+}
+
 // Between two candidates of the frame (from `first` on) where one is a whole multiple of the
-// other: if the upper band repeats after the shorter period clearly and about as well as after
-// the longer, the longer is worth no more than the shorter as though it lay at the longer's
-// lag, less a margin. Otherwise (the shorter is a formant's ringing, or the voice's own period is
-// the longer) both keep their strengths. Every cap is judged on the strengths as collected.
+// other: where the upper band confirms the shorter period, the longer is worth no more than the
+// shorter as though it lay at the longer's lag, less a margin; where nothing in the frame speaks
+// for the longer, it is worth no more than the shorter. Otherwise (the shorter is a formant's
+// ringing, or the voice's own period is the longer) both keep their strengths. Every cap is
+// judged on the strengths as collected.
 void VoicePeriodPath::refereeMultiples(std::size_t first)
 {
     const std::size_t count = candidates.size() - first;
@@ -399,51 +456,41 @@ void VoicePeriodPath::refereeMultiples(std::size_t first)
     refereedStrengths.resize(count);
     for (std::size_t k = 0; k < count; ++k)
         refereedStrengths[k] = candidates[first + k].strength;
-    auto upperRepeatOf = [&](std::size_t k) {
-        if (std::isnan(upperRepeats[k]))
-        {
-            const double period = candidates[first + k].period;
-            upperRepeats[k] = upperBandRepeat(period, jitterReach(period));
-        }
-        return upperRepeats[k];
-    };
 
     for (std::size_t s = 0; s < count; ++s)
         for (std::size_t l = 0; l < count; ++l)
         {
             const Candidate& shorter = candidates[first + s];
             const Candidate& longer = candidates[first + l];
-            const double multiple = std::round(longer.period / shorter.period);
-            if (multiple < 2.0 || multiple > largestMultiple)
+            const double multiple = multipleOf(shorter, longer);
+            if (multiple == 0.0)
                 continue;
-            const double off = std::abs(longer.period - multiple * shorter.period);
-            if (off > std::max(1.5, multipleTolerance * longer.period))
-                continue;
-            const double shorterRepeat = upperRepeatOf(s);
-            const bool shorterConfirmed =
-                shorterRepeat >= upperRepeatNeeded
-                && shorterRepeat >= upperRepeatOf(l) - upperRepeatShortfall;
-            if (!shorterConfirmed)
-                continue;
-            refereedStrengths[l] =
-                std::min(refereedStrengths[l],
-                         shorter.strength - refereeMargin
-                             - costPerOctaveOfLag * std::log2(longer.period / shorter.period));
+            if (divisorConfirmed(first, s, l))
+                refereedStrengths[l] = std::min(
+                    refereedStrengths[l], shorter.strength - refereeMargin
+                                              - costPerOctaveOfLag * std::log2(multiple));
+            else if (multipleUnsupported(first, s, l))
+                refereedStrengths[l] = std::min(refereedStrengths[l], shorter.strength);
         }
     for (std::size_t k = 0; k < count; ++k)
         candidates[first + k].strength = refereedStrengths[k];
 }
 
 // Adds a candidate to the frame's (from `first` on); a period offered twice (two peaks beyond
-// an end of the range) keeps the higher strength and where it was first measured.
-void VoicePeriodPath::offer(double period, double strength, double measuredAt, std::size_t first)
+// an end of the range) keeps the higher peak and where it was first measured.
+void VoicePeriodPath::offer(const Candidate& candidate, std::size_t first)
 {
     auto same = std::find_if(candidates.begin() + static_cast<long>(first), candidates.end(),
-                             [&](const Candidate& c) { return c.period == period; });
+                             [&](const Candidate& c) { return c.period == candidate.period; });
     if (same == candidates.end())
-        candidates.push_back({period, strength, measuredAt});
-    else
-        same->strength = std::max(same->strength, strength);
+    {
+        candidates.push_back(candidate);
+    }
+    else if (candidate.strength > same->strength)
+    {
+        same->height = candidate.height;
+        same->strength = candidate.strength;
+    }
 }
 
 // The strongest candidates of a frame, at most periodsCarried, strongest first.
@@ -475,7 +522,7 @@ void VoicePeriodPath::offerPeriods(const std::vector<Candidate>& periods,
         if (hasPeakNear)
             continue;
         const double height = std::clamp(interpolated(period), 0.0, 1.0);
-        frame.push_back({period, candidateStrength(height, period), period});
+        frame.push_back({period, height, candidateStrength(height, period), period});
     }
 }
 
@@ -498,7 +545,7 @@ void VoicePeriodPath::offerPreviousPeriods(std::size_t first)
     offerPeriods(strongestOf(frame - 1), own);
     candidates.resize(first);
     for (const Candidate& candidate : own)
-        offer(candidate.period, candidate.strength, candidate.measuredAt, first);
+        offer(candidate, first);
 }
 
 void VoicePeriodPath::collectCandidates()
@@ -526,7 +573,7 @@ void VoicePeriodPath::collectCandidates()
         // The upper band is measured where the peak lies, below the shortest lag too; beyond the
         // longest, at the longest lag, where it is offered.
         const double measuredAt = std::max(std::min(position, static_cast<double>(lagMax)), 2.0);
-        offer(period, candidateStrength(height, period), measuredAt, first);
+        offer({period, height, candidateStrength(height, period), measuredAt}, first);
     }
     offerPreviousPeriods(first);
     liftByUpperBand(first);
@@ -549,7 +596,9 @@ void VoicePeriodPath::collectCandidates()
             if (correlation[static_cast<std::size_t>(lag)]
                 > correlation[static_cast<std::size_t>(best)])
                 best = lag;
-        candidates.push_back({static_cast<double>(best), 0.0, static_cast<double>(best)});
+        const double period = best;
+        candidates.push_back(
+            {period, correlation[static_cast<std::size_t>(best)], 0.0, period});
     }
 }
 
@@ -634,14 +683,14 @@ double VoicePeriodPath::finePeriod(long start, double period)
     return std::abs(fine - period) <= fineTolerance * period ? fine : period;
 }
 
-void VoicePeriodPath::addVoicedFrame(long start, double voicing)
+void VoicePeriodPath::addVoicedFrame(long start, double periodicity)
 {
+    framePeriodicity.push_back(std::clamp(periodicity, 0.0, 1.0));
     taperFrame(start);
     correlate();
     collectCandidates();
     frameCorrelations.insert(frameCorrelations.end(), correlation.begin(), correlation.end());
     frameSampleStart.push_back(start);
-    frameVoicing.push_back(std::clamp(voicing, 0.0, 1.0));
     frameStart.push_back(candidates.size());
 }
 
@@ -649,7 +698,7 @@ void VoicePeriodPath::addUnvoicedFrame()
 {
     frameCorrelations.insert(frameCorrelations.end(), correlation.size(), 0.0);
     frameSampleStart.push_back(0);
-    frameVoicing.push_back(0.0);
+    framePeriodicity.push_back(0.0);
     frameStart.push_back(candidates.size());
 }
 
@@ -658,17 +707,25 @@ bool VoicePeriodPath::isVoiced(std::size_t frame) const
     return frameStart[frame + 1] > frameStart[frame];
 }
 
-// A voiced frame whose voicing is full: its best whole lag repeats clearly.
+// A voiced frame's clarity, 0..1 (1: clearly periodic).
+double VoicePeriodPath::clarityOf(std::size_t frame) const
+{
+    return std::clamp((framePeriodicity[frame] - periodicityOfNoise)
+                          / (periodicityOfClearFrame - periodicityOfNoise),
+                      0.0, 1.0);
+}
+
+// A voiced frame of full clarity: its best whole lag repeats clearly.
 bool VoicePeriodPath::isClear(std::size_t frame) const
 {
-    return isVoiced(frame) && frameVoicing[frame] >= 1.0;
+    return isVoiced(frame) && clarityOf(frame) >= 1.0;
 }
 
 // Where a voice rises out of breath or a whisper, or passes through a voiced consonant, its
 // weak frames peak mostly where their noise repeats and may have no peak near the voice's
 // period at all, nor carry it from the frame before. So each voiced frame that is not clearly
 // periodic is also offered the strongest periods of the nearest clearly periodic frame before it
-// and after it (within clearReach frames), at its own correlation there: with its candidates
+// and after it (within framesAround frames), at its own correlation there: with its candidates
 // weighing little, the path can then read the weak frames near the voice around them.
 void VoicePeriodPath::offerClearNeighbours()
 {
@@ -682,13 +739,13 @@ void VoicePeriodPath::offerClearNeighbours()
             continue;
         std::copy_n(frameCorrelations.begin() + static_cast<long>(j * correlation.size()),
                     correlation.size(), correlation.begin());
-        for (std::size_t d = 1; d <= clearReach && d <= j; ++d)
+        for (std::size_t d = 1; d <= framesAround && d <= j; ++d)
             if (isClear(j - d))
             {
                 offerPeriods(strongestOf(j - d), byFrame[j]);
                 break;
             }
-        for (std::size_t d = 1; d <= clearReach && j + d < frames; ++d)
+        for (std::size_t d = 1; d <= framesAround && j + d < frames; ++d)
             if (isClear(j + d))
             {
                 offerPeriods(strongestOf(j + d), byFrame[j]);
@@ -711,10 +768,23 @@ double VoicePeriodPath::leapCost(double costOfChange)
     return costOfLeap * costOfChange / costPerOctaveOfChange;
 }
 
-// How much a voiced frame's candidates count in the path, from its voicing strength.
-double VoicePeriodPath::weightOf(double voicing)
+// How much each voiced frame's candidates count in the path: its clarity against that of the
+// clearest voiced frame around it (0 where none of them repeats better than noise).
+void VoicePeriodPath::weighFrames()
 {
-    return std::max(voicing, weakestWeight);
+    const std::size_t frames = frameStart.size() - 1;
+    frameWeights.assign(frames, 0.0);
+    for (std::size_t j = 0; j < frames; ++j)
+    {
+        if (!isVoiced(j))
+            continue;
+        double around = 0.0;
+        for (std::size_t i = j - std::min(j, framesAround); i < frames && i <= j + framesAround;
+             ++i)
+            if (isVoiced(i))
+                around = std::max(around, clarityOf(i));
+        frameWeights[j] = around > 0.0 ? clarityOf(j) / around : 0.0;
+    }
 }
 
 // The candidate the path takes in every frame (one past the last candidate in an unvoiced
@@ -743,7 +813,7 @@ std::vector<std::size_t> VoicePeriodPath::choosePath() const
         const double cost =
             previous < frames ? costPerOctaveOfChange / static_cast<double>(j - previous) : 0.0;
         const double leap = leapCost(cost);
-        const double weight = weightOf(frameVoicing[j]);
+        const double weight = frameWeights[j];
         for (std::size_t k = frameStart[j]; k < frameStart[j + 1]; ++k)
         {
             double best = 0.0;
@@ -786,6 +856,7 @@ std::vector<std::size_t> VoicePeriodPath::choosePath() const
 std::vector<double> VoicePeriodPath::periods()
 {
     offerClearNeighbours();
+    weighFrames();
     const std::vector<std::size_t> chosen = choosePath();
     std::vector<double> out(chosen.size(), 0.0);
     for (std::size_t j = 0; j < chosen.size(); ++j)

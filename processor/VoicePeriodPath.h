@@ -28,7 +28,11 @@ namespace qarv::zoxt
 // repeat after its own period, a formant's ringing at a fraction of the period does not. If the
 // upper band repeats clearly after the shorter period, and about as well as after the longer,
 // the longer is worth no more than the shorter, and a margin less: a confirmed multiple is then
-// clearly the weaker, and the path follows a short, clear excursion to the shorter period.
+// clearly the weaker, and the path follows a short, clear excursion to the shorter period. And
+// where nothing in the frame speaks for the longer (it repeats no better than the shorter in the
+// upper band, and in the full band by no more than the frame's noise could move it), the longer
+// is worth no more than the shorter: a voice emerging from breath or a whisper is not read at a
+// multiple of its period that only the noise favours.
 //
 // Before the referee, every candidate is lifted towards how well the upper band repeats after
 // it, measured where its peak lies, above the least the upper band scores among the frame's
@@ -39,14 +43,18 @@ namespace qarv::zoxt
 // noise, reverberation or a telephone band spoil the upper band of a true period as well.
 //
 // The path takes one candidate in every voiced frame and maximises the sum of their strengths,
-// each weighed by its frame's voicing strength, less a cost for each change of period in
+// each weighed by its frame's weight (below), less a cost for each change of period in
 // proportion to its size in octaves (Viterbi over the whole recording). Across unvoiced frames
 // a change costs less the longer the pause. A leap of more than half an octave pays a fixed cost
 // besides, scaled the same way: a wrong octave or a formant's ringing held for two or three
 // frames is not worth two leaps, while a real leap or excursion lasts long enough to pay for
 // them. As in Boersma's path, a weak frame (a voiced consonant's murmur, breath, a voice rising
 // out of a whisper) counts for less against the costs of change, so that it reads near the
-// voice around it rather than at whatever its noise repeats after.
+// voice around it rather than at whatever its noise repeats after: a frame's weight is its
+// clarity (how well the frame, its mean removed, repeats at its best whole lag, from 0 at what
+// noise reaches to 1 for a clearly periodic frame) over that of the clearest voiced frame within
+// a quarter of a second. A voice none of whose frames is clearly periodic (creak) still follows
+// its own peaks.
 //
 // A frame also offers periods it may have no peak at, each at its own correlation there: the
 // strongest periods of the previous voiced frame, across unvoiced frames too (where a voice
@@ -70,9 +78,9 @@ public:
     VoicePeriodPath(const std::vector<float>& y, int length, int lagMin, int lagMax);
 
     // Adds the next frame: a voiced one, starting at `start` in y (samples outside y count
-    // as 0), with its voicing strength (0..1, 1 for a clearly periodic frame), or an unvoiced
-    // one.
-    void addVoicedFrame(long start, double voicing);
+    // as 0), with its periodicity (the best normalised whole-lag correlation of its window with
+    // the window's mean removed, 0..1), or an unvoiced one.
+    void addVoicedFrame(long start, double periodicity);
     void addUnvoicedFrame();
 
     // The period of every frame added so far, in samples between whole lags (lagMin..lagMax);
@@ -83,6 +91,7 @@ private:
     struct Candidate
     {
         double period = 0.0;     // between whole lags, lagMin..lagMax
+        double height = 0.0;     // the frame's correlation there (its peak's, where it has one)
         double strength = 0.0;   // what the path gains by taking it (candidateStrength)
         double measuredAt = 0.0; // the lag its peak was found at, within 2..lagMax
     };
@@ -99,8 +108,12 @@ private:
     std::vector<Candidate> strongestOf(std::size_t frame) const;
     void offerPeriods(const std::vector<Candidate>& periods, std::vector<Candidate>& frame) const;
     void offerPreviousPeriods(std::size_t first);
+    static double multipleOf(const Candidate& shorter, const Candidate& longer);
+    double upperRepeatOf(std::size_t first, std::size_t k);
+    bool divisorConfirmed(std::size_t first, std::size_t shorter, std::size_t longer);
+    bool multipleUnsupported(std::size_t first, std::size_t shorter, std::size_t longer);
     void refereeMultiples(std::size_t first);
-    void offer(double period, double strength, double measuredAt, std::size_t first);
+    void offer(const Candidate& candidate, std::size_t first);
     void collectCandidates();
     bool isVoiced(std::size_t frame) const;
     bool isClear(std::size_t frame) const;
@@ -111,7 +124,8 @@ private:
     void shortWindowCorrelations(long centre, int from, int to);
     double finePeriod(long start, double period);
     static double leapCost(double costOfChange);
-    static double weightOf(double voicing);
+    double clarityOf(std::size_t frame) const;
+    void weighFrames();
 
     int length, lagMin, lagMax;
     std::vector<float> recording;         // the signal the frames are taken from
@@ -135,7 +149,8 @@ private:
     std::vector<Candidate> candidates;
     std::vector<std::size_t> frameStart; // per frame, its first candidate; one more at the end
     std::vector<long> frameSampleStart;  // per frame, where it starts in the signal
-    std::vector<double> frameVoicing;    // per frame, its voicing strength (0 when unvoiced)
+    std::vector<double> framePeriodicity; // per frame, its periodicity (0 when unvoiced)
+    std::vector<double> frameWeights;     // per frame, what its candidates count (weighFrames)
     std::vector<double> frameCorrelations; // per frame, its correlation by lag, one after another
 };
 

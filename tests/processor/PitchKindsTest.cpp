@@ -657,6 +657,94 @@ std::vector<Row> whisperOnsetRows(double rate)
     return rows;
 }
 
+// Kind 16: four syllables of one voice, a man's, a woman's or a child's, separated by pauses
+// of 30 to 150 ms, each syllable falling a little and the phrase falling from one to the next;
+// plain, and with the first three syllables ending in 60 ms of mild creak (periods 10 % longer
+// and shorter, at 0.85 of the syllable's last pitch). After each pause the voice resumes where
+// it is, not at twice its period, and the creak's frames do not drag the phrase's note.
+std::vector<Row> resumingSpeechRows(double rate)
+{
+    struct Voice
+    {
+        const char* who;
+        const char* vowels[4];
+        double f0;
+    };
+    const Voice voices[] = {{"man", {"a", "u", "i", "a"}, 110.0},
+                            {"woman", {"e", "a", "i", "a"}, 210.0},
+                            {"child", {"o", "a", "u", "a"}, 320.0}};
+    const double pauses[][3] = {{0.03, 0.15, 0.06}, {0.1, 0.04, 0.12}};
+    const double seconds[] = {0.2, 0.24, 0.18, 0.26};
+    const double peaks[] = {0.5, 0.35, 0.45, 0.3};
+    constexpr double creakSeconds = 0.06, creakAlternation = 0.1, creakShare = 0.85;
+    std::vector<Row> rows;
+    for (const Voice& voice : voices)
+        for (const bool creaky : {false, true})
+        {
+            const std::string what = std::string(voice.who) + " "
+                                     + std::to_string(static_cast<int>(voice.f0))
+                                     + " Hz, four syllables after short pauses"
+                                     + (creaky ? ", ending creaky" : "") + rateText(rate);
+            std::vector<morvane_test::Syllable> syllables;
+            std::vector<std::pair<double, double>> spans; // each syllable's start and end
+            double start = 0.0;
+            for (int s = 0; s < 4; ++s)
+            {
+                const double startHz = voice.f0 * std::exp2(0.15 - 0.1 * s);
+                const double endHz = startHz * std::exp2(-0.12);
+                const double pause = s < 3 ? pauses[creaky ? 1 : 0][s] : 0.0;
+                morvane_test::Syllable syllable{vowel(voice.who, voice.vowels[s]), seconds[s],
+                                                startHz, endHz, pause};
+                if (creaky && s < 3)
+                {
+                    syllable.creakSeconds = creakSeconds;
+                    syllable.creakHz = creakShare * endHz;
+                }
+                syllables.push_back(syllable);
+                // Where the syllable lies in the recording, to the sample.
+                const double end = start + static_cast<int>(rate * seconds[s]) / rate;
+                spans.push_back({start, end});
+                start = end + static_cast<double>(static_cast<size_t>(pause * rate)) / rate;
+            }
+            VoiceSource source;
+            source.jitter = 0.015;
+            source.breath = 0.04;
+            source.seed = seedOf(what);
+            morvane_test::CreakySource creak;
+            creak.alternation = creakAlternation;
+            const auto samples = morvane_test::syllablesWithPauses(
+                rate, syllables, std::vector<double>(std::begin(peaks), std::end(peaks)), source,
+                creak);
+            const PitchCurve truth = [syllables, spans](double t) {
+                for (size_t s = 0; s < spans.size(); ++s)
+                {
+                    const auto& [from, to] = spans[s];
+                    const auto& syllable = syllables[s];
+                    if (t < from || t >= to)
+                        continue;
+                    if (t >= to - syllable.creakSeconds)
+                        return syllable.creakHz;
+                    return morvane_test::contour(
+                        {{0.0, syllable.startHz}, {syllable.seconds, syllable.endHz}})(t - from);
+                }
+                return 0.0;
+            };
+            Row row{16, what, samples, rate, truth, {}};
+            for (size_t s = 0; s < spans.size(); ++s)
+            {
+                row.changes.push_back(spans[s].first);
+                row.changes.push_back(spans[s].second);
+                if (syllables[s].creakSeconds > 0.0)
+                    row.changes.push_back(spans[s].second - syllables[s].creakSeconds);
+            }
+            if (creaky)
+                row.rightMultiples = {1.0, 1.0 / (1.0 + creakAlternation),
+                                      1.0 / (1.0 - creakAlternation)};
+            rows.push_back(std::move(row));
+        }
+    return rows;
+}
+
 struct Tally
 {
     int frames = 0, right = 0, gross = 0, notes = 0, rows = 0;
@@ -681,7 +769,8 @@ class PitchKinds : public ::testing::TestWithParam<double>
 // narrow first formant, 4 glides, 5 leaps, 6 just above the range, 7 the spoken phrases,
 // 8 an upper voice whose second harmonic carries a formant, 9 short excursions of an octave,
 // 10 bare pulse trains, 11 creaky voice, 12 Festival's voices, 13 the same degraded, 14 quiet
-// voiced consonants under hum or noise, 15 a voice rising out of a whisper.
+// voiced consonants under hum or noise, 15 a voice rising out of a whisper, 16 syllables resuming
+// after short pauses.
 // Besides, over the recordings of voices an octave or more above the range's floor (every
 // frame judged at 120 Hz or more), the frames found voiced that read the floor (66 Hz or less):
 // where a frame's own periodicity is weak, its reading should follow the voice around it, not
@@ -689,13 +778,13 @@ class PitchKinds : public ::testing::TestWithParam<double>
 TEST_P(PitchKinds, ThePathReadsEveryKindAtLeastAsWellAsTheBestWholeLag)
 {
     const double rate = GetParam();
-    constexpr int kinds = 15;
+    constexpr int kinds = 16;
     Tally path[kinds + 1], plain[kinds + 1];
     std::string shortRows, worseRows, floorRows;
     int pathFloor = 0, plainFloor = 0;
     std::vector<Row> rows = syntheticRows(rate);
     for (auto* more : {spokenRows, upperVoiceRows, excursionRows, pulseTrainRows, creakyRows,
-                       festivalRows, quietConsonantRows, whisperOnsetRows})
+                       festivalRows, quietConsonantRows, whisperOnsetRows, resumingSpeechRows})
         for (Row& row : more(rate))
             rows.push_back(std::move(row));
     for (const Row& row : rows)

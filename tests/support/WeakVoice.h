@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CreakyVoice.h"
+#include "PitchContour.h"
 #include "SyntheticVoice.h"
 
 #include <algorithm>
@@ -12,8 +14,8 @@ namespace morvane_test
 {
 
 // Voices whose periodicity is weak in places, where a pitch tracker has to read the voice from
-// the frames around them: a phrase whose vowels pass through quiet voiced consonants, and a
-// voice rising out of a whisper.
+// the frames around them: a phrase whose vowels pass through quiet voiced consonants, a voice
+// rising out of a whisper, and syllables that resume after short pauses.
 
 namespace detail
 {
@@ -85,6 +87,59 @@ inline std::vector<float> riseOutOfWhisper(double rate, double seconds, const Pi
         const double whisperLevel = whisperGain * std::min(1.0, t / 0.02)
                                     * (1.0 - detail::smoothStep(t, 0.0, whisperSeconds));
         out[i] = static_cast<float>(voiceLevel * voice[i] + whisperLevel * whisper[i]);
+    }
+    return out;
+}
+
+// One syllable of a spoken phrase: a vowel whose pitch falls from `startHz` to `endHz` (along
+// half a cosine in octaves), then `pauseSeconds` of silence. Where `creakSeconds` is above 0,
+// the syllable's last `creakSeconds` are creaky, at `creakHz` (the mean of its two periods).
+struct Syllable
+{
+    Formants vowel;
+    double seconds, startHz, endHz, pauseSeconds;
+    double creakSeconds = 0.0, creakHz = 0.0;
+};
+
+// Syllables one after another, each rising over 20 ms and fading over 30 ms (a creaky end over
+// its last 20 ms), at the given peaks (`peaks`, one per syllable, at most 0.5). The voice's
+// breath and jitter come from `source`, its seed counting up by syllable; the creak's
+// alternation from `creak`.
+inline std::vector<float> syllablesWithPauses(double rate, const std::vector<Syllable>& syllables,
+                                              const std::vector<double>& peaks,
+                                              VoiceSource source, CreakySource creak)
+{
+    std::vector<float> out;
+    for (size_t s = 0; s < syllables.size(); ++s)
+    {
+        const Syllable& syllable = syllables[s];
+        ++source.seed;
+        const PitchCurve pitch =
+            contour({{0.0, syllable.startHz}, {syllable.seconds, syllable.endHz}});
+        auto voice = synthVoice(rate, syllable.seconds, pitch, syllable.vowel, source,
+                                static_cast<float>(peaks[s]));
+        const double voiceSeconds = syllable.seconds - syllable.creakSeconds;
+        if (syllable.creakSeconds > 0.0)
+        {
+            creak.seed = source.seed + 1000;
+            const auto creaky =
+                creakyVoice(rate, syllable.creakSeconds, syllable.creakHz, syllable.vowel, creak,
+                            static_cast<float>(0.6 * peaks[s]));
+            const auto from = static_cast<size_t>(voiceSeconds * rate);
+            for (size_t i = from; i < voice.size(); ++i)
+                voice[i] = i - from < creaky.size() ? creaky[i - from] : 0.0f;
+        }
+        for (size_t i = 0; i < voice.size(); ++i)
+        {
+            const double t = static_cast<double>(i) / rate;
+            const double fadeSeconds = syllable.creakSeconds > 0.0 ? 0.02 : 0.03;
+            const double level = detail::smoothStep(t, 0.0, 0.02)
+                                 * (1.0
+                                    - detail::smoothStep(t, syllable.seconds - fadeSeconds,
+                                                         syllable.seconds));
+            out.push_back(static_cast<float>(level * voice[i]));
+        }
+        out.resize(out.size() + static_cast<size_t>(syllable.pauseSeconds * rate), 0.0f);
     }
     return out;
 }
