@@ -537,8 +537,8 @@ std::vector<Row> creakyRows(double rate)
 
 // Kinds 12 and 13: phrases of Festival's diphone and HTS voices (tools/festivalspeech), each
 // at its own rate, against the frames where two of three published pitch trackers agree within
-// 3 %; and each again with one of four degradations (in turn by the phrase's place in the
-// list), against the same reference.
+// 3 %; and each again with one of four degradations and with 60 Hz hum or a DC offset (in turn
+// by the phrase's place in the list), against the same reference.
 std::vector<Row> festivalRows(double rate)
 {
     std::vector<Row> rows;
@@ -566,13 +566,17 @@ std::vector<Row> festivalRows(double rate)
                 row.referenceTrack.push_back(fields[4].getDoubleValue());
         }
         EXPECT_GT(row.referenceTrack.size(), 100u) << row.what << ": no reference track";
-        const auto degradation = degradations[index % 4];
-        Row worse = row;
-        worse.kind = 13;
-        worse.what += std::string(", ") + morvane_test::nameOf(degradation);
-        worse.samples = morvane_test::degraded(row.samples, rate, degradation);
+        for (const auto degradation :
+             {degradations[index % 4], index % 2 == 0 ? morvane_test::Degradation::hum60
+                                                      : morvane_test::Degradation::dcOffset})
+        {
+            Row worse = row;
+            worse.kind = 13;
+            worse.what += std::string(", ") + morvane_test::nameOf(degradation);
+            worse.samples = morvane_test::degraded(row.samples, rate, degradation);
+            rows.push_back(std::move(worse));
+        }
         rows.push_back(std::move(row));
-        rows.push_back(std::move(worse));
     }
     return rows;
 }

@@ -10,13 +10,16 @@ namespace morvane_test
 {
 
 // What a recording meets on its way from a voice to a file, made the same way on every run:
-// pink noise 20 dB below the recording, 50 Hz mains hum, a telephone's band, clipping.
+// pink noise 20 dB below the recording, 50 Hz or 60 Hz mains hum, a telephone's band, clipping,
+// a DC offset.
 enum class Degradation
 {
     pinkNoise,
     hum,
+    hum60,
     telephone,
     clipping,
+    dcOffset,
 };
 
 inline const char* nameOf(Degradation d)
@@ -25,8 +28,10 @@ inline const char* nameOf(Degradation d)
     {
     case Degradation::pinkNoise: return "pink noise at 20 dB";
     case Degradation::hum: return "50 Hz hum at 12 dB";
+    case Degradation::hum60: return "60 Hz hum at 12 dB";
     case Degradation::telephone: return "telephone band";
     case Degradation::clipping: return "clipped at 30 % of its peak";
+    case Degradation::dcOffset: return "DC offset of 0.2";
     }
     return "";
 }
@@ -96,14 +101,26 @@ inline std::vector<float> degraded(const std::vector<float>& x, double rate, Deg
         break;
     }
     case Degradation::hum:
-        // Mains hum: 50 Hz with its odd harmonics falling off, 12 dB below the recording.
+    case Degradation::hum60:
+    {
+        // Mains hum: the mains frequency with its odd harmonics falling off, 12 dB below the
+        // recording. 60 Hz lies inside the range of pitches the analysis reads, 50 Hz below it.
+        const double mains = d == Degradation::hum60 ? 60.0 : 50.0;
         for (size_t i = 0; i < out.size(); ++i)
         {
             const double t = static_cast<double>(i) / rate;
-            const double hum = std::sin(2.0 * pi * 50.0 * t) + 0.5 * std::sin(2.0 * pi * 150.0 * t)
-                               + 0.25 * std::sin(2.0 * pi * 250.0 * t);
+            const double hum = std::sin(2.0 * pi * mains * t)
+                               + 0.5 * std::sin(2.0 * pi * 3.0 * mains * t)
+                               + 0.25 * std::sin(2.0 * pi * 5.0 * mains * t);
             out[i] += static_cast<float>(0.25 * rms * std::sqrt(2.0 / 1.3125) * hum);
         }
+        break;
+    }
+    case Degradation::dcOffset:
+        // An offset that correlates with itself at every lag, so that pauses and fricatives
+        // look periodic.
+        for (auto& v : out)
+            v += 0.2f;
         break;
     case Degradation::telephone:
     {
