@@ -8,6 +8,7 @@
 
 #include "RecordingAnalysis.h"
 
+#include "LaggedProduct.h"
 #include "RecordingHeader.h"
 #include "RegularFile.h"
 #include "VoicePeriodPath.h"
@@ -262,26 +263,6 @@ float laggedProductInOrder(const std::vector<float>& w, int lag)
     return acc;
 }
 
-// The same sum in four partial sums that the compiler can keep in one vector register: faster,
-// and different from the sum in order only by rounding.
-float laggedProductInFourSums(const std::vector<float>& w, int lag)
-{
-    const float* x = w.data();
-    const int n = static_cast<int>(w.size()) - lag;
-    float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        a0 += x[i] * x[i + lag];
-        a1 += x[i + 1] * x[i + 1 + lag];
-        a2 += x[i + 2] * x[i + 2 + lag];
-        a3 += x[i + 3] * x[i + 3 + lag];
-    }
-    for (; i < n; ++i)
-        a0 += x[i] * x[i + lag];
-    return (a0 + a1) + (a2 + a3);
-}
-
 // How periodic a frame is with its mean taken out: the best whole-lag correlation of the frame,
 // its mean removed, under the same taper. The pitch path weighs its frames by this: an offset
 // correlates at every lag and can make a pause or a fricative look voiced, so the voicing
@@ -306,7 +287,7 @@ float centredPeriodicity(const std::vector<float>& y, long start, const std::vec
             taper[static_cast<size_t>(i)] * (sample(i) - static_cast<float>(mean));
     // Each sum its own type, so that it is inlined into the loop over lags.
     const auto inFourSums = [](const std::vector<float>& x, int lag) {
-        return laggedProductInFourSums(x, lag);
+        return laggedProductInFourSums(x.data(), static_cast<int>(x.size()), lag);
     };
     return bestCorrelation(centred, lagMin, lagMax, energy, inFourSums).correlation;
 }

@@ -1,5 +1,7 @@
 #include "VoicePeriodPath.h"
 
+#include "LaggedProduct.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -209,20 +211,7 @@ void VoicePeriodPath::correlate()
 {
     const float* w = window.data();
     auto product = [&](int lag) {
-        // Four sums the compiler can keep in one vector register.
-        float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-        const int n = windowLength - lag;
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            a0 += w[i] * w[i + lag];
-            a1 += w[i + 1] * w[i + 1 + lag];
-            a2 += w[i + 2] * w[i + 2 + lag];
-            a3 += w[i + 3] * w[i + 3 + lag];
-        }
-        for (; i < n; ++i)
-            a0 += w[i] * w[i + lag];
-        return static_cast<double>((a0 + a1) + (a2 + a3));
+        return static_cast<double>(laggedProductInFourSums(w, windowLength, lag));
     };
     std::fill(correlation.begin(), correlation.end(), 0.0);
     const double energy = product(0);
